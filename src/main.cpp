@@ -1,0 +1,6 @@
+#include "brix/startup.h"
+
+int main(int argc, char **argv)
+{
+    return corvantaMain(argc, argv);
+}
