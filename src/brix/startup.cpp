@@ -1,13 +1,78 @@
+// Start-up brings the services up in a fixed order, gives the game state its start values, opens the main window
+// with its speech label and hands over to the main menu. endProgram is the one way out.
 #include "brix/startup.h"
 
+#include "brix/main_menu.h"
+#include "brix/speech.h"
+#include "brix/update_check.h"
+#include "progtools/runtime_error.h"
+#include "runtime/clock.h"
+#include "runtime/files.h"
+#include "runtime/speech_output.h"
+#include "runtime/window.h"
+#include "structs/game_state.h"
+#include "web/run_report.h"
+
+#include <cstdio>
 #include <cstdlib>
 
-int corvantaMain(int, char **)
+// Where the settings file lives: the user's configuration folder + "/CRV".
+static std::string configFolderPath()
 {
+    return userConfigFolder() + "/CRV";
+}
+
+static std::string buildWindowTitle()
+{
+    return "Corvanta " + version + "." + std::to_string(titleNumber1) + ", " + std::to_string(titleNumber2);
+}
+
+int corvantaMain(int, char **, StartupHook beforeMainMenu)
+{
+    // 1. runtime services: the clock starts counting, the desktop comes up.
+    clockMs();
+    if (!window_init()) {
+        exitCode = 1;
+        std::exit(int(exitCode));
+    }
+    speech_output_init();
+    // 2. what a processor fault shows
+    installRuntimeErrorHandler();
+    // 3. sound tuning values and the pack codec; 4. the key latches; 5. the weapon list with its empty slot 0
+    Weapon.assign(1, WeaponRecord{});
+    // 6. report the run (before any window exists)
+    reportRun("CRV", "");
+    // 7. the sound engine; 8. the sound data
+    // 9. where the settings live
+    configDir = configFolderPath();
+    // 10. start values, the speech history, the step and pain lists
+    gameStateStart();
+    speechHistory.clear();
+    // 11. rendering and keyboard
+    // 12. the configuration folders; a failure is not reported (the settings then cannot be saved)
+    if (!folderExists(userConfigFolder()))
+        createFolder(userConfigFolder());
+    if (!folderExists(configDir))
+        createFolder(configDir);
+    // 13.-15. the main window and its speech label, which has the focus
+    windowTitle = buildWindowTitle();
+    openMainWindow(0, 480, 640, 400, 400, windowTitle);
+    addSpeechLabel(0, 0, 30, 200, 20);
+    focusGadget(0);
+    // 16. a newer version?
+    checkForUpdate(1);
+    // 17. rendering area; 18. keyboard mode; 19. the settings
+    if (beforeMainMenu)
+        beforeMainMenu();
+    // 20. the main menu; 21. the end
+    mainMenu();
     endProgram();
 }
 
 void endProgram()
 {
-    std::exit(0);
+    speech_output_shutdown();
+    window_shutdown();
+    std::fflush(nullptr);
+    std::exit(int(exitCode));
 }

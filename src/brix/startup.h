@@ -1,5 +1,9 @@
 // brix/startup.h — the program's entry point and its one way out.
 #pragma once
 
-int corvantaMain(int argc, char **argv);   // runs start-up, then the main menu; never returns normally
-[[noreturn]] void endProgram();            // closes the services and ends the process with exitCode
+using StartupHook = void (*)();
+
+// Runs start-up in its fixed order, then the main menu, then endProgram. The hook, when given, runs just before
+// the main menu (the end-to-end tests use it to make the program speak).
+int corvantaMain(int argc, char **argv, StartupHook beforeMainMenu = nullptr);
+[[noreturn]] void endProgram();   // closes the services and ends the process with exitCode; saves nothing

@@ -1,0 +1,4 @@
+// brix/main_menu.h — the menu the game starts into and returns to after every game.
+#pragma once
+
+void mainMenu();

@@ -1,0 +1,4 @@
+#include "progtools/runtime_error.h"
+
+// Not yet installed: a fault ends the program with the system's own report.
+void installRuntimeErrorHandler() {}

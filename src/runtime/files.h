@@ -1,0 +1,11 @@
+// runtime/files.h — the few things the game asks of the file system.
+#pragma once
+
+#include <string>
+
+std::string homeFolder();                        // $HOME, or the user's entry in the password database
+std::string userConfigFolder();                  // $XDG_CONFIG_HOME when set, else the home folder + "/.config"
+bool folderExists(const std::string &path);      // the folder can be listed
+bool createFolder(const std::string &path);      // one level; false when it cannot be made
+std::string executableFolder();                  // folder of the running program, "" when unknown
+bool fileExists(const std::string &path);

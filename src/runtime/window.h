@@ -1,0 +1,69 @@
+// runtime/window.h — the program's contact with the desktop: numbered windows and their controls (gadgets), the
+// runtime event queue and its pump, window shortcuts, the modal message box and sleeping.
+//
+// Windows and gadgets are numbered by the caller (the main window is 0, the speech label is gadget 0). Every call
+// accepts numbers that name nothing and then does nothing. Events reach the game only through the pump:
+// a control's action becomes a gadget event, a shortcut a menu event, the close box a close-window event; changes
+// the program makes itself (setting a text, selecting a list line) raise no event. Main thread only.
+//
+// Two backends sit behind this header: GTK 3 for the real program (accessible to screen readers through AT-SPI),
+// and a headless one in memory for tests of game rules (see window_testing.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum : int64_t {
+    EVENT_GADGET = 13100,        // a control reported an action; id = gadget number
+    EVENT_MENU = 13101,          // a shortcut fired; id = its command id
+    EVENT_CLOSE_WINDOW = 13116,  // the player asked to close a window; id = window number (nothing is destroyed)
+};
+
+enum : int64_t {
+    MB_OK_ONLY = 0, MB_ERROR_ICON = 0x10, MB_YES_NO = 4,   // messageBox flags (combine the icon with either)
+    MB_ANSWER_OK = 1, MB_ANSWER_YES = 6, MB_ANSWER_NO = 7, // messageBox answers
+};
+
+enum : int64_t {
+    SHORTCUT_SHIFT = 0x10000, SHORTCUT_CONTROL = 0x20000, SHORTCUT_ALT = 0x40000,  // added to a virtual-key code
+    VK_TAB = 9, VK_RETURN = 13, VK_ESCAPE = 27,
+    COMMAND_NEXT_CONTROL = 64001, COMMAND_PREVIOUS_CONTROL = 64002,  // the Tab defaults; never seen as events
+};
+
+bool window_init();                         // brings up the desktop; false (with a message on stderr) without a display
+void window_shutdown();                     // closes every window
+
+int64_t openMainWindow(int64_t window, int64_t x, int64_t y, int64_t innerWidth, int64_t innerHeight,
+                       const std::string &title);   // shows and activates it; new controls go into it; 0 on failure
+void closeWindow(int64_t window);
+void useWindow(int64_t window);             // new controls are created in this window from now on
+int64_t currentWindow();
+bool windowActive(int64_t window);          // the window is the foreground window
+
+void addTextLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, const std::string &text);
+void addSpeechLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height);  // label whose every
+                                                                            // text change the screen reader announces
+void addListBox(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height);
+void addListItem(int64_t gadget, const std::string &text);
+void setListSelection(int64_t gadget, int64_t index);   // 0-based; -1 selects nothing; raises no event
+int64_t listSelection(int64_t gadget);                  // 0-based, -1 when nothing is selected
+int64_t listCount(int64_t gadget);
+void setGadgetText(int64_t gadget, const std::string &text);
+std::string gadgetText(int64_t gadget);
+void focusGadget(int64_t gadget);           // gives the gadget the keyboard focus (again, even if it has it)
+int64_t focusedGadget();                    // gadget with the focus in the current window, -1 when none
+void freeGadget(int64_t gadget);
+bool gadgetExists(int64_t gadget);
+
+int64_t pollEvent();                        // next event type, or 0 at once when none is waiting
+int64_t waitEvent(int64_t timeoutMs);       // next event type, or 0 when none arrives within the timeout
+int64_t waitEventForever();                 // next event type; blocks until one arrives
+int64_t eventId();                          // id of the current event
+int64_t eventWindow();                      // window of the current event
+int64_t lastEvent();                        // type of the runtime event the latest pump call returned, else 0
+
+void addShortcut(int64_t window, int64_t shortcut, int64_t commandId);
+void removeShortcut(int64_t window, int64_t shortcut);  // -1: all, back to the Tab defaults
+
+int64_t messageBox(const std::string &title, const std::string &text, int64_t flags);  // modal; 1, 6 or 7
+void sleepMs(int64_t ms);

@@ -1,0 +1,45 @@
+// runtime/window_backend.h — what a desktop backend provides to runtime/window.cpp, and the calls through which
+// a backend reports what the player did. Private to runtime/window*.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+enum class GadgetKind { Label, SpeechLabel, ListBox };
+
+enum class PumpMode { Poll, Wait, Forever };
+
+// The window system beneath the runtime. The shared code keeps the model (texts, list lines, selection, focus,
+// shortcuts); a backend mirrors it into real widgets and reports the player's actions back.
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+    virtual bool init() = 0;
+    virtual bool openWindow(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height,
+                            const std::string &title) = 0;
+    virtual void closeWindow(int64_t window) = 0;
+    virtual bool isActive(int64_t window) = 0;
+    virtual void setWindowEnabled(int64_t window, bool enabled) = 0;
+    virtual void createGadget(int64_t gadget, int64_t window, GadgetKind kind, int64_t x, int64_t y, int64_t width,
+                              int64_t height, const std::string &text, int64_t labelGadget) = 0;
+    virtual void destroyGadget(int64_t gadget) = 0;
+    virtual void setText(int64_t gadget, const std::string &text) = 0;
+    virtual void listAppend(int64_t gadget, const std::string &text) = 0;
+    virtual void listSelect(int64_t gadget, int64_t index) = 0;
+    virtual void focus(int64_t window, int64_t gadget) = 0;   // gadget -1: the window itself
+    // Takes and handles one window-system message; false when none came (at once, or within the timeout).
+    virtual bool pump(PumpMode mode, int64_t timeoutMs) = 0;
+    virtual int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) = 0;
+};
+
+std::unique_ptr<DesktopBackend> makeGtkBackend();
+std::unique_ptr<DesktopBackend> makeHeadlessBackend();
+
+// Reports from a backend (all on the main thread, while a message is dispatched).
+bool desktop_key(int64_t window, int64_t virtualKey, int64_t modifiers, char32_t character);  // true: consumed
+void desktop_close_requested(int64_t window);
+void desktop_activation(int64_t window, bool active);
+void desktop_list_clicked(int64_t gadget, int64_t index);
+void desktop_focus_changed(int64_t window, int64_t gadget);
+bool desktop_window_enabled(int64_t window);

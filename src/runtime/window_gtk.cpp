@@ -1,0 +1,352 @@
+// The GTK 3 desktop: real windows whose controls the screen reader reads through AT-SPI.
+//
+// The speech label is a label with the accessible role of a notification inside a status bar; every line is put
+// on it by hiding the label, setting the text and showing it again. That is what makes Orca announce each line
+// exactly once, the same text twice in a row included, without the label holding the keyboard focus.
+#include "runtime/window.h"
+#include "runtime/window_backend.h"
+#include "runtime/window_gtk_keys.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct GtkWindowRec {
+    GtkWidget *window = nullptr;
+    GtkWidget *fixed = nullptr;
+};
+
+struct GtkGadget {
+    GtkWidget *outer = nullptr;   // what sits in the window's GtkFixed
+    GtkWidget *inner = nullptr;   // the label text or the tree view
+    GtkListStore *store = nullptr;
+    GadgetKind kind = GadgetKind::Label;
+    int64_t window = 0;
+};
+
+struct GtkState {
+    std::map<int64_t, GtkWindowRec> windows;
+    std::map<int64_t, GtkGadget> gadgets;
+    bool settingSelection = false;
+    bool timedOut = false;
+};
+GtkState gs;
+
+int64_t windowNumberOf(GtkWidget *w)
+{
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "crv-window")) - 1;
+}
+
+gboolean onDelete(GtkWidget *w, GdkEvent *, gpointer)
+{
+    desktop_close_requested(windowNumberOf(w));
+    return TRUE;   // the program decides whether the window goes
+}
+
+gboolean onKeyPress(GtkWidget *w, GdkEventKey *ev, gpointer)
+{
+    int64_t vk = virtualKeyOf(ev->keyval);
+    if (vk == 0)
+        return FALSE;
+    int64_t mods = 0;
+    if (ev->state & GDK_SHIFT_MASK)
+        mods |= SHORTCUT_SHIFT;
+    if (ev->state & GDK_CONTROL_MASK)
+        mods |= SHORTCUT_CONTROL;
+    if (ev->state & GDK_MOD1_MASK)
+        mods |= SHORTCUT_ALT;
+    gunichar ch = gdk_keyval_to_unicode(ev->keyval);
+    return desktop_key(windowNumberOf(w), vk, mods, ch) ? TRUE : FALSE;
+}
+
+void onActiveChanged(GObject *obj, GParamSpec *, gpointer)
+{
+    GtkWidget *w = GTK_WIDGET(obj);
+    desktop_activation(windowNumberOf(w), gtk_window_is_active(GTK_WINDOW(w)));
+}
+
+void onSetFocus(GtkWindow *win, GtkWidget *widget, gpointer)
+{
+    if (!widget)
+        return;
+    for (auto &[num, g] : gs.gadgets)
+        if (g.inner == widget || g.outer == widget)
+            desktop_focus_changed(windowNumberOf(GTK_WIDGET(win)), num);
+}
+
+void onSelectionChanged(GtkTreeSelection *sel, gpointer data)
+{
+    if (gs.settingSelection)
+        return;
+    GtkTreeModel *model = nullptr;
+    GtkTreeIter iter;
+    if (!gtk_tree_selection_get_selected(sel, &model, &iter))
+        return;
+    GtkTreePath *path = gtk_tree_model_get_path(model, &iter);
+    int index = gtk_tree_path_get_indices(path)[0];
+    gtk_tree_path_free(path);
+    desktop_list_clicked(GPOINTER_TO_INT(data) - 1, index);
+}
+
+void onRowActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpointer data)
+{
+    desktop_list_clicked(GPOINTER_TO_INT(data) - 1, gtk_tree_path_get_indices(path)[0]);
+}
+
+gboolean onTimeout(gpointer)
+{
+    gs.timedOut = true;
+    return G_SOURCE_REMOVE;
+}
+
+void setRole(GtkWidget *w, AtkRole role)
+{
+    atk_object_set_role(gtk_widget_get_accessible(w), role);
+}
+
+class GtkBackend final : public DesktopBackend {
+public:
+    bool init() override
+    {
+        if (!gtk_init_check(nullptr, nullptr)) {
+            const char *display = g_getenv("DISPLAY");
+            std::fprintf(stderr, "corvanta: cannot open the display %s%s%s; the game needs a desktop session\n",
+                         display ? "\"" : "(DISPLAY is not set", display ? display : ")", display ? "\"" : "");
+            return false;
+        }
+        // A label that takes the focus must not select its text, or screen readers read the selection.
+        g_object_set(gtk_settings_get_default(), "gtk-label-select-on-focus", FALSE, nullptr);
+        return true;
+    }
+
+    bool openWindow(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height,
+                    const std::string &title) override
+    {
+        GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        if (!w)
+            return false;
+        g_object_set_data(G_OBJECT(w), "crv-window", GINT_TO_POINTER(int(window) + 1));
+        gtk_window_set_title(GTK_WINDOW(w), title.c_str());
+        gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+        // A dialog-like window: window managers give it a close box but no minimise or maximise.
+        gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_DIALOG);
+        gtk_window_move(GTK_WINDOW(w), gint(x), gint(y));
+        GtkWidget *fixed = gtk_fixed_new();
+        gtk_widget_set_size_request(fixed, gint(width), gint(height));
+        gtk_container_add(GTK_CONTAINER(w), fixed);
+        g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), nullptr);
+        g_signal_connect(w, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+        g_signal_connect(w, "notify::is-active", G_CALLBACK(onActiveChanged), nullptr);
+        g_signal_connect(w, "set-focus", G_CALLBACK(onSetFocus), nullptr);
+        gtk_widget_realize(w);
+        if (GdkWindow *gw = gtk_widget_get_window(w)) {
+            gdk_window_set_decorations(gw, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+            gdk_window_set_functions(gw, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+        }
+        gtk_widget_show_all(w);
+        gtk_window_present(GTK_WINDOW(w));
+        gs.windows[window] = {w, fixed};
+        return true;
+    }
+
+    void closeWindow(int64_t window) override
+    {
+        auto it = gs.windows.find(window);
+        if (it == gs.windows.end())
+            return;
+        for (auto g = gs.gadgets.begin(); g != gs.gadgets.end();)
+            g = g->second.window == window ? gs.gadgets.erase(g) : std::next(g);
+        gtk_widget_destroy(it->second.window);
+        gs.windows.erase(it);
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+
+    bool isActive(int64_t window) override
+    {
+        auto it = gs.windows.find(window);
+        return it != gs.windows.end() && gtk_window_is_active(GTK_WINDOW(it->second.window));
+    }
+
+    void setWindowEnabled(int64_t window, bool enabled) override
+    {
+        auto it = gs.windows.find(window);
+        if (it != gs.windows.end())
+            gtk_widget_set_sensitive(it->second.window, enabled);
+    }
+
+    void createGadget(int64_t gadget, int64_t window, GadgetKind kind, int64_t x, int64_t y, int64_t width,
+                      int64_t height, const std::string &text, int64_t labelGadget) override
+    {
+        auto wit = gs.windows.find(window);
+        if (wit == gs.windows.end())
+            return;
+        GtkGadget g;
+        g.kind = kind;
+        g.window = window;
+        switch (kind) {
+        case GadgetKind::Label:
+        case GadgetKind::SpeechLabel: {
+            g.inner = gtk_label_new(text.c_str());   // plain text: "&" and "_" show as they are
+            gtk_label_set_xalign(GTK_LABEL(g.inner), 0.0f);
+            gtk_label_set_ellipsize(GTK_LABEL(g.inner), PANGO_ELLIPSIZE_END);
+            if (kind == GadgetKind::SpeechLabel) {
+                g.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+                gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
+                gtk_widget_set_hexpand(g.inner, TRUE);
+                setRole(g.outer, ATK_ROLE_STATUSBAR);
+                setRole(g.inner, ATK_ROLE_NOTIFICATION);
+            } else {
+                g.outer = g.inner;
+            }
+            break;
+        }
+        case GadgetKind::ListBox: {
+            g.store = gtk_list_store_new(1, G_TYPE_STRING);
+            g.inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(g.store));
+            g_object_unref(g.store);
+            gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(g.inner), FALSE);
+            gtk_tree_view_set_enable_search(GTK_TREE_VIEW(g.inner), FALSE);
+            GtkCellRenderer *cell = gtk_cell_renderer_text_new();
+            gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(g.inner), -1, "", cell, "text", 0, nullptr);
+            GtkTreeSelection *sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(g.inner));
+            gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
+            g_signal_connect(sel, "changed", G_CALLBACK(onSelectionChanged), GINT_TO_POINTER(int(gadget) + 1));
+            g_signal_connect(g.inner, "row-activated", G_CALLBACK(onRowActivated),
+                             GINT_TO_POINTER(int(gadget) + 1));
+            g.outer = gtk_scrolled_window_new(nullptr, nullptr);
+            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
+            gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
+            auto lit = gs.gadgets.find(labelGadget);
+            if (lit != gs.gadgets.end()) {
+                AtkObject *list = gtk_widget_get_accessible(g.inner);
+                AtkObject *label = gtk_widget_get_accessible(lit->second.inner);
+                atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, label);
+                atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, list);
+                atk_object_set_name(list, gtk_label_get_text(GTK_LABEL(lit->second.inner)));
+            }
+            break;
+        }
+        }
+        gtk_widget_set_size_request(g.outer, gint(width), gint(height));
+        gtk_fixed_put(GTK_FIXED(wit->second.fixed), g.outer, gint(x), gint(y));
+        gtk_widget_show_all(g.outer);
+        gs.gadgets[gadget] = g;
+    }
+
+    void destroyGadget(int64_t gadget) override
+    {
+        auto it = gs.gadgets.find(gadget);
+        if (it == gs.gadgets.end())
+            return;
+        gtk_widget_destroy(it->second.outer);
+        gs.gadgets.erase(it);
+    }
+
+    void setText(int64_t gadget, const std::string &text) override
+    {
+        auto it = gs.gadgets.find(gadget);
+        if (it == gs.gadgets.end() || !GTK_IS_LABEL(it->second.inner))
+            return;
+        GtkWidget *label = it->second.inner;
+        if (it->second.kind == GadgetKind::SpeechLabel) {
+            gtk_widget_hide(label);
+            gtk_label_set_text(GTK_LABEL(label), text.c_str());
+            gtk_widget_show(label);
+        } else {
+            gtk_label_set_text(GTK_LABEL(label), text.c_str());
+        }
+    }
+
+    void listAppend(int64_t gadget, const std::string &text) override
+    {
+        auto it = gs.gadgets.find(gadget);
+        if (it == gs.gadgets.end() || !it->second.store)
+            return;
+        GtkTreeIter iter;
+        gtk_list_store_append(it->second.store, &iter);
+        gtk_list_store_set(it->second.store, &iter, 0, text.c_str(), -1);
+    }
+
+    void listSelect(int64_t gadget, int64_t index) override
+    {
+        auto it = gs.gadgets.find(gadget);
+        if (it == gs.gadgets.end() || !it->second.store)
+            return;
+        gs.settingSelection = true;
+        GtkTreeView *view = GTK_TREE_VIEW(it->second.inner);
+        if (index < 0) {
+            gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+        } else {
+            GtkTreePath *path = gtk_tree_path_new_from_indices(gint(index), -1);
+            gtk_tree_view_set_cursor(view, path, nullptr, FALSE);
+            gtk_tree_view_scroll_to_cell(view, path, nullptr, FALSE, 0, 0);
+            gtk_tree_path_free(path);
+        }
+        gs.settingSelection = false;
+    }
+
+    void focus(int64_t window, int64_t gadget) override
+    {
+        auto wit = gs.windows.find(window);
+        if (wit == gs.windows.end())
+            return;
+        auto it = gs.gadgets.find(gadget);
+        if (it != gs.gadgets.end() && it->second.kind == GadgetKind::ListBox)
+            gtk_widget_grab_focus(it->second.inner);
+        else
+            gtk_window_set_focus(GTK_WINDOW(wit->second.window), nullptr);   // labels speak without the focus
+    }
+
+    bool pump(PumpMode mode, int64_t timeoutMs) override
+    {
+        GMainContext *ctx = g_main_context_default();
+        if (mode == PumpMode::Poll)
+            return g_main_context_iteration(ctx, FALSE);
+        if (mode == PumpMode::Forever)
+            return g_main_context_iteration(ctx, TRUE);
+        if (g_main_context_iteration(ctx, FALSE))
+            return true;
+        // The timer runs at low priority: it is dispatched only when nothing else came within the timeout.
+        gs.timedOut = false;
+        guint timer = g_timeout_add_full(G_PRIORITY_LOW, guint(timeoutMs), onTimeout, nullptr, nullptr);
+        g_main_context_iteration(ctx, TRUE);
+        if (gs.timedOut)
+            return false;
+        g_source_remove(timer);
+        return true;
+    }
+
+    int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override
+    {
+        GtkWindow *parent = nullptr;
+        auto wit = gs.windows.find(owner);
+        if (wit != gs.windows.end())
+            parent = GTK_WINDOW(wit->second.window);
+        bool yesNo = (flags & MB_YES_NO) != 0;
+        GtkMessageType type = (flags & MB_ERROR_ICON) ? GTK_MESSAGE_ERROR
+                              : yesNo                 ? GTK_MESSAGE_QUESTION
+                                                      : GTK_MESSAGE_INFO;
+        GtkWidget *box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
+                                                yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+        gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+        int response = gtk_dialog_run(GTK_DIALOG(box));
+        gtk_widget_destroy(box);
+        if (response == GTK_RESPONSE_YES)
+            return MB_ANSWER_YES;
+        if (yesNo)
+            return MB_ANSWER_NO;   // No, or the box closed without an answer
+        return MB_ANSWER_OK;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DesktopBackend> makeGtkBackend()
+{
+    return std::make_unique<GtkBackend>();
+}

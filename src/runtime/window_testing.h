@@ -1,0 +1,26 @@
+// runtime/window_testing.h — the headless desktop for tests: no display, everything in memory. Input is posted
+// as window-system messages that the pump dispatches one per call, exactly as the real desktop does, so the
+// order of events is the same as in the game. Sleeping and waiting move the fake clock when it is in use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ShownMessageBox {
+    std::string title, text;
+    int64_t flags;
+};
+
+void window_use_headless();                          // before window_init; also resets every window and event
+void headless_post_close(int64_t window);            // the player clicks the close box
+void headless_post_key(int64_t window, int64_t virtualKey, int64_t modifiers = 0, char32_t character = 0);
+void headless_post_activation(int64_t window, bool active);   // Alt+Tab away (false) and back (true)
+void headless_post_list_click(int64_t gadget, int64_t index);
+void headless_post(void (*message)(void *), void *data);       // any other message, dispatched by the pump
+int64_t headless_pending_messages();
+void headless_answer_message_boxes(std::vector<int64_t> answers);  // answers in turn; then OK / No
+const std::vector<ShownMessageBox> &headless_message_boxes();
+std::string headless_window_title(int64_t window);
+bool headless_window_enabled(int64_t window);
+void headless_set_message_box_hook(void (*hook)());   // runs while a message box is up (to inspect the desktop)
