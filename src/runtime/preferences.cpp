@@ -1,0 +1,220 @@
+#include "runtime/preferences.h"
+
+#include "runtime/preferences_testing.h"
+#include "runtime/preferences_text.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A settings file larger than this is not a settings file the game wrote: it is left alone (read as empty and
+// never overwritten) rather than read whole into memory.
+constexpr off_t largestFile = 16 * 1024 * 1024;
+
+struct PreferenceState {
+    bool current = false;    // a file is open (between open or create and close)
+    std::string path;
+    bool readOnly = false;   // exists but cannot be read or written: changes are dropped
+    bool changed = false;
+    std::vector<PreferenceLine> lines;
+    PreferenceSaveStep failAt = PREF_SAVE_OK;
+    unsigned tempCounter = 0;
+};
+PreferenceState prefs;
+
+bool readWhole(int fd, std::string &out)
+{
+    char buf[65536];
+    while (true) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (out.size() + size_t(n) > size_t(largestFile))
+            return false;
+        out.append(buf, size_t(n));
+    }
+}
+
+bool writeWhole(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A settings file that is a link to another file is saved where the link points, so the link stays.
+std::string saveTarget(const std::string &path)
+{
+    struct stat st{};
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string folderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes text to a new file beside path, flushes it to the disk and puts it in path's place in one step, so that
+// path holds either the old text or the new one whatever happens, a crash or a full disk included.
+bool saveReplacing(const std::string &path, const std::string &text)
+{
+    const std::string target = saveTarget(path);
+    struct stat old{};
+    const bool hadOld = stat(target.c_str(), &old) == 0;
+
+    std::string temp;
+    int fd = -1;
+    if (prefs.failAt != PREF_SAVE_FAIL_CREATE) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp = target + ".saving-" + std::to_string(getpid()) + "-" + std::to_string(prefs.tempCounter++);
+            fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+    }
+    if (fd < 0)
+        return false;
+
+    if (hadOld)
+        fchmod(fd, old.st_mode & 07777);   // the player's own permissions survive the save
+    bool ok;
+    if (prefs.failAt == PREF_SAVE_FAIL_WRITE) {
+        writeWhole(fd, text.data(), text.size() / 2);   // the disk fills up half-way
+        ok = false;
+    } else {
+        ok = writeWhole(fd, text.data(), text.size());
+    }
+    ok = ok && prefs.failAt != PREF_SAVE_FAIL_SYNC && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && prefs.failAt != PREF_SAVE_FAIL_RENAME && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+
+    // The new name must reach the disk too, or a crash could bring the old file back.
+    int dir = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+void startFile(const std::string &path)
+{
+    closePreferences();
+    prefs.current = true;
+    prefs.path = path;
+    prefs.readOnly = false;
+    prefs.changed = false;
+    prefs.lines.clear();
+}
+
+} // namespace
+
+void createPreferences(const std::string &path)
+{
+    startFile(path);
+    prefs.changed = true;
+}
+
+bool openPreferences(const std::string &path)
+{
+    startFile(path);
+
+    int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return false;   // no file yet: a change creates it
+    if (fd < 0) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        prefs.readOnly = true;
+    }
+    if (fd < 0)
+        return false;
+
+    // Anything but a plain file of a sensible size, or one that cannot be read, is left as it is.
+    struct stat st{};
+    std::string bytes;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largestFile && readWhole(fd, bytes);
+    close(fd);
+    if (!ok) {
+        prefs.readOnly = true;
+        return false;
+    }
+    prefs.lines = preferences_parse(bytes);
+    return true;
+}
+
+int64_t readPreferenceInt(const std::string &key, int64_t defaultValue)
+{
+    if (!prefs.current)
+        return defaultValue;
+    int64_t found = preferences_find(prefs.lines, key);
+    if (found < 0)
+        return defaultValue;
+    return preferences_parse_int(prefs.lines[size_t(found)].value);
+}
+
+void writePreferenceInt(const std::string &key, int64_t value)
+{
+    if (!prefs.current)
+        return;
+    preferences_set(prefs.lines, key, std::to_string(value));
+    prefs.changed = true;
+}
+
+bool closePreferences()
+{
+    if (!prefs.current)
+        return true;
+    bool ok = true;
+    if (prefs.changed)
+        ok = !prefs.readOnly && saveReplacing(prefs.path, preferences_format(prefs.lines));
+    prefs.current = false;
+    prefs.path.clear();
+    prefs.lines.clear();
+    prefs.changed = false;
+    prefs.readOnly = false;
+    return ok;
+}
+
+int64_t fileSize(const std::string &path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+void preferences_fail_saves_at(PreferenceSaveStep step)
+{
+    prefs.failAt = step;
+}

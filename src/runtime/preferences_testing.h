@@ -1,0 +1,13 @@
+// runtime/preferences_testing.h — makes a save of the settings file fail at a chosen step, so tests can show that
+// the old file survives every failure and nothing is left behind.
+#pragma once
+
+enum PreferenceSaveStep {
+    PREF_SAVE_OK,             // no failure
+    PREF_SAVE_FAIL_CREATE,    // the new file cannot be made (read-only folder)
+    PREF_SAVE_FAIL_WRITE,     // the disk fills up after half the text
+    PREF_SAVE_FAIL_SYNC,      // the text cannot be flushed to the disk
+    PREF_SAVE_FAIL_RENAME,    // the new file cannot take the old one's place
+};
+
+void preferences_fail_saves_at(PreferenceSaveStep step);   // every save fails there until set back to PREF_SAVE_OK

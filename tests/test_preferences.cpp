@@ -1,0 +1,347 @@
+// The settings file: what lands on the disk byte for byte, how hand-edited files are read, and that a save never
+// costs the player the total they had.
+#include "runtime/preferences.h"
+#include "runtime/preferences_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string mark = "\xEF\xBB\xBF\r\n";   // byte order mark and the empty first line
+
+// What the game's loadSettings and saveSettings do with the service.
+int64_t loadPlaytime(const std::string &path)
+{
+    if (fileSize(path) == -1)
+        createPreferences(path);
+    else
+        openPreferences(path);
+    int64_t playtime = readPreferenceInt("playtime", 0);
+    closePreferences();
+    return playtime;
+}
+
+bool savePlaytime(const std::string &path, int64_t playtime)
+{
+    if (fileSize(path) == -1)
+        createPreferences(path);
+    else
+        openPreferences(path);
+    writePreferenceInt("playtime", playtime);
+    return closePreferences();
+}
+
+class Preferences : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string path;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/crv-prefs-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/crv.ini";
+    }
+
+    void TearDown() override
+    {
+        preferences_fail_saves_at(PREF_SAVE_OK);
+        closePreferences();
+        chmod(dir.c_str(), 0755);
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    static void put(const std::string &file, const std::string &bytes)
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    static std::optional<std::string> contents(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+    std::vector<std::string> filesInDir() const
+    {
+        std::vector<std::string> names;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// ---- the file on the disk ----------------------------------------------------------------------------------
+
+struct LoadSaveCase {
+    const char *name;
+    std::optional<std::string> before;   // the file as it was; none: no file yet
+    int64_t loaded;                      // the play time read from it
+    std::optional<int64_t> saved;        // then saved; none: only the load's own write
+    std::string after;                   // the file's bytes at the end
+};
+
+const LoadSaveCase loadSaveCases[] = {
+    {"first run writes the first line only", std::nullopt, 0, std::nullopt, mark},
+    {"save of 10000 on a first run", std::nullopt, 0, 10000, mark + "playtime = 10000\r\n"},
+    {"save over the game's own file", mark + "playtime = 123456\r\n", 123456, 123457,
+     mark + "playtime = 123457\r\n"},
+    {"hand-written file without the mark", std::string(";word\r\nPlayTime=42\r\n"), 42, 43,
+     mark + "; word\r\nplaytime = 43\r\n"},
+    {"blanks before the key and around =", std::string("  playtime   =   7\r\n"), 7, 8,
+     mark + "playtime = 8\r\n"},
+    {"tabs count as blanks", std::string("\tplaytime\t=\t9"), 9, 10, mark + "playtime = 10\r\n"},
+    {"CR, LF and empty lines", std::string("\r\r\n\n; a\r\rplaytime=3\n\n"), 3, 4,
+     mark + "; a\r\nplaytime = 4\r\n"},
+    {"no line end at the end", std::string("playtime = 5"), 5, std::nullopt, std::string("playtime = 5")},
+
+    // values that are not plain numbers
+    {"words read as 0", std::string("playtime = soon\r\n"), 0, std::nullopt, std::string("playtime = soon\r\n")},
+    {"digits up to the first other character", std::string("playtime = 12abc"), 12, std::nullopt,
+     std::string("playtime = 12abc")},
+    {"a sign is taken", std::string("playtime = -3"), -3, std::nullopt, std::string("playtime = -3")},
+    {"nothing after =", std::string("playtime =\r\n"), 0, 1, mark + "playtime = 1\r\n"},
+
+    // the total is a 64-bit number on the disk as in the game
+    {"past the 32-bit limit", std::nullopt, 0, 5000000000, mark + "playtime = 5000000000\r\n"},
+    {"largest total", std::string("playtime = 9223372036854775807"), INT64_MAX, std::nullopt,
+     std::string("playtime = 9223372036854775807")},
+    {"too large clamps", std::string("playtime = 99999999999999999999"), INT64_MAX, std::nullopt,
+     std::string("playtime = 99999999999999999999")},
+    {"too small clamps", std::string("playtime = -99999999999999999999"), INT64_MIN, std::nullopt,
+     std::string("playtime = -99999999999999999999")},
+    {"smallest total", std::nullopt, 0, INT64_MIN, mark + "playtime = -9223372036854775808\r\n"},
+
+    // keys, comments and groups
+    {"key in capitals found and its case replaced", std::string("PLAYTIME = 6"), 6, 7, mark + "playtime = 7\r\n"},
+    {"first of two equal keys wins", std::string("playtime = 1\nPlaytime = 2\n"), 1, 3,
+     mark + "playtime = 3\r\nPlaytime = 2\r\n"},
+    {"the same key in a group is not the game's", std::string("[other]\nplaytime = 9\n"), 0, 5,
+     mark + "playtime = 5\r\n[other]\r\nplaytime = 9\r\n"},
+    {"new key goes last before the first group", std::string("volume = 3\n; about extra\n[extra]\nx = 1\n"), 0, 7,
+     mark + "volume = 3\r\n; about extra\r\nplaytime = 7\r\n[extra]\r\nx = 1\r\n"},
+    {"everything else kept in order", std::string("; top\n  volume  =  3  \nplaytime = 1\n[extra] tail\n;in extra\n"),
+     1, 2, mark + "; top\r\nvolume = 3  \r\nplaytime = 2\r\n[extra]\r\n; in extra\r\n"},
+    {"a line without = is kept as it was", std::string("just words\nplaytime = 4\n"), 4, 5,
+     mark + "just words\r\nplaytime = 5\r\n"},
+    {"only the first blank after ; is eaten", std::string(";\t  indented"), 0, 1,
+     mark + ";   indented\r\nplaytime = 1\r\n"},
+
+    // text without the mark
+    {"UTF-8 without the mark stays UTF-8", std::string("; caf\xC3\xA9\n"), 0, 1,
+     mark + "; caf\xC3\xA9\r\nplaytime = 1\r\n"},
+    {"Windows-1252 without the mark becomes UTF-8", std::string("; caf\xE9 \x80" "5\n"), 0, 1,
+     mark + "; caf\xC3\xA9 \xE2\x82\xAC" "5\r\nplaytime = 1\r\n"},
+    {"after the mark the bytes are taken as they are", "\xEF\xBB\xBF; caf\xE9\n", 0, 1,
+     mark + "; caf\xE9\r\nplaytime = 1\r\n"},
+};
+
+void PrintTo(const LoadSaveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PreferenceFiles : public Preferences, public ::testing::WithParamInterface<LoadSaveCase> {};
+
+TEST_P(PreferenceFiles, LoadThenSave)
+{
+    const LoadSaveCase &c = GetParam();
+    if (c.before)
+        put(path, *c.before);
+    EXPECT_EQ(loadPlaytime(path), c.loaded);
+    if (c.saved) {
+        EXPECT_TRUE(savePlaytime(path, *c.saved));
+        EXPECT_EQ(loadPlaytime(path), *c.saved);
+    }
+    EXPECT_EQ(contents(path), c.after);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PreferenceFiles, ::testing::ValuesIn(loadSaveCases),
+                         [](const auto &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 name += std::isalnum((unsigned char)*p) ? *p : '_';
+                             return name;
+                         });
+
+TEST_F(Preferences, SeveralKeysInOneVisit)
+{
+    put(path, "a = 1\r\n");
+    ASSERT_TRUE(openPreferences(path));
+    writePreferenceInt("b", 2);
+    writePreferenceInt("A", 3);
+    EXPECT_EQ(readPreferenceInt("a", -1), 3);
+    EXPECT_EQ(readPreferenceInt("B", -1), 2);
+    EXPECT_EQ(readPreferenceInt("c", -1), -1);
+    EXPECT_TRUE(closePreferences());
+    EXPECT_EQ(contents(path), mark + "A = 3\r\nb = 2\r\n");
+}
+
+TEST_F(Preferences, OpeningAnotherFileSavesTheCurrentOne)
+{
+    const std::string other = dir + "/other.ini";
+    createPreferences(path);
+    writePreferenceInt("playtime", 11);
+    createPreferences(other);
+    EXPECT_EQ(contents(path), mark + "playtime = 11\r\n");
+    EXPECT_EQ(readPreferenceInt("playtime", -1), -1);   // the new file starts empty
+    EXPECT_TRUE(closePreferences());
+    EXPECT_EQ(contents(other), mark);
+}
+
+TEST_F(Preferences, NoCurrentFileGivesDefaultsAndDropsWrites)
+{
+    EXPECT_EQ(readPreferenceInt("playtime", 77), 77);
+    writePreferenceInt("playtime", 5);
+    EXPECT_TRUE(closePreferences());
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{});
+}
+
+TEST_F(Preferences, FileSize)
+{
+    EXPECT_EQ(fileSize(path), -1);
+    put(path, "12345");
+    EXPECT_EQ(fileSize(path), 5);
+    put(path, "");
+    EXPECT_EQ(fileSize(path), 0);
+}
+
+// ---- saves that cannot happen ------------------------------------------------------------------------------
+
+TEST_F(Preferences, MissingFolderLosesTheSaveQuietly)
+{
+    for (const std::string &where : {dir + "/missing/crv.ini", dir + "/a-file/crv.ini"}) {
+        SCOPED_TRACE(where);
+        put(dir + "/a-file", "not a folder");
+        EXPECT_EQ(loadPlaytime(where), 0);
+        EXPECT_FALSE(savePlaytime(where, 1234));
+        EXPECT_EQ(fileSize(where), -1);
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{"a-file"});
+    }
+}
+
+// A failure at any step of a save leaves the old file exactly as it was and no stray file beside it.
+TEST_F(Preferences, FailedSaveKeepsTheOldFile)
+{
+    const std::string old = mark + "; mine\r\nplaytime = 5000\r\n";
+    for (PreferenceSaveStep step : {PREF_SAVE_FAIL_CREATE, PREF_SAVE_FAIL_WRITE, PREF_SAVE_FAIL_SYNC,
+                                    PREF_SAVE_FAIL_RENAME}) {
+        SCOPED_TRACE(step);
+        put(path, old);
+        preferences_fail_saves_at(step);
+        EXPECT_FALSE(savePlaytime(path, 9000));
+        EXPECT_EQ(contents(path), old);
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
+
+        // a first run that cannot save leaves nothing at all
+        unlink(path.c_str());
+        EXPECT_EQ(loadPlaytime(path), 0);
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{});
+
+        preferences_fail_saves_at(PREF_SAVE_OK);
+        put(path, old);
+        EXPECT_TRUE(savePlaytime(path, 9000));
+        EXPECT_EQ(contents(path), mark + "; mine\r\nplaytime = 9000\r\n");
+    }
+}
+
+// Starting an empty file does not touch the old one until it is closed.
+TEST_F(Preferences, CreateReplacesTheOldFileOnlyWhenClosed)
+{
+    put(path, "playtime = 1\r\n");
+    createPreferences(path);
+    EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
+    EXPECT_EQ(readPreferenceInt("playtime", -1), -1);
+    EXPECT_TRUE(closePreferences());
+    EXPECT_EQ(contents(path), mark);
+}
+
+TEST_F(Preferences, ReadOnlyFolderKeepsTheOldFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders; FailedSaveKeepsTheOldFile covers this by injection";
+    put(path, "playtime = 1\r\n");
+    chmod(dir.c_str(), 0555);
+    EXPECT_FALSE(savePlaytime(path, 2));
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
+}
+
+TEST_F(Preferences, ReadOnlyFileIsReadButNotWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root can write any file";
+    put(path, "playtime = 1\r\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(loadPlaytime(path), 1);
+    EXPECT_FALSE(savePlaytime(path, 2));
+    EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
+}
+
+// Whatever stands at the file's place and is not a settings file is read as empty and never replaced.
+TEST_F(Preferences, NotASettingsFileIsLeftAlone)
+{
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_FALSE(openPreferences(path));
+    writePreferenceInt("playtime", 3);
+    EXPECT_FALSE(closePreferences());
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    rmdir(path.c_str());
+
+    const std::string huge = "playtime = 1\r\n" + std::string(17 * 1024 * 1024, ';');
+    put(path, huge);
+    EXPECT_FALSE(openPreferences(path));
+    EXPECT_EQ(readPreferenceInt("playtime", -1), -1);
+    writePreferenceInt("playtime", 3);
+    EXPECT_FALSE(closePreferences());
+    EXPECT_EQ(fileSize(path), int64_t(huge.size()));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
+}
+
+TEST_F(Preferences, SaveKeepsPermissionsAndLinks)
+{
+    put(path, "playtime = 1\r\n");
+    chmod(path.c_str(), 0600);
+    EXPECT_TRUE(savePlaytime(path, 2));
+    struct stat st{};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // a player who keeps the file elsewhere and links to it keeps the link
+    const std::string real = dir + "/kept.ini";
+    rename(path.c_str(), real.c_str());
+    ASSERT_EQ(symlink("kept.ini", path.c_str()), 0);
+    EXPECT_TRUE(savePlaytime(path, 3));
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(contents(real), mark + "playtime = 3\r\n");
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"crv.ini", "kept.ini"}));
+}
+
+} // namespace
