@@ -3,6 +3,9 @@
 // The speech label is a label with the accessible role of a notification inside a status bar; every line is put
 // on it by hiding the label, setting the text and showing it again. That is what makes Orca announce each line
 // exactly once, the same text twice in a row included, without the label holding the keyboard focus.
+// The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
+// lost. So lines that come in a burst are put on the label one after the other, SPEECH_GAP_MS apart, while the
+// program turns its event pump (every frame of the game and every turn of a menu does).
 #include "runtime/window.h"
 #include "runtime/window_backend.h"
 #include "runtime/window_gtk_keys.h"
@@ -10,6 +13,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 
 namespace {
@@ -27,13 +31,70 @@ struct GtkGadget {
     int64_t window = 0;
 };
 
+// Measured with Orca: lines 50 ms apart are all read; closer ones may be skipped.
+constexpr guint SPEECH_GAP_MS = 60;
+
+struct SpeechQueue {
+    std::deque<std::string> lines;   // waiting to be put on the label
+    gint64 lastShownUs = 0;          // when the label last changed
+    guint timer = 0;
+};
+
 struct GtkState {
     std::map<int64_t, GtkWindowRec> windows;
     std::map<int64_t, GtkGadget> gadgets;
+    std::map<int64_t, SpeechQueue> speech;   // by speech label gadget
     bool settingSelection = false;
     bool timedOut = false;
 };
 GtkState gs;
+
+void showSpeechLine(GtkWidget *label, const std::string &text)
+{
+    gtk_widget_hide(label);
+    gtk_label_set_text(GTK_LABEL(label), text.c_str());
+    gtk_widget_show(label);
+}
+
+// Puts the next waiting line on the label; an empty line that others follow says nothing, so it is skipped.
+gboolean presentNextLine(gpointer data)
+{
+    int64_t gadget = GPOINTER_TO_INT(data) - 1;
+    auto q = gs.speech.find(gadget);
+    auto g = gs.gadgets.find(gadget);
+    if (q == gs.speech.end())
+        return G_SOURCE_REMOVE;
+    q->second.timer = 0;
+    if (g == gs.gadgets.end()) {
+        gs.speech.erase(q);
+        return G_SOURCE_REMOVE;
+    }
+    std::deque<std::string> &lines = q->second.lines;
+    while (lines.size() > 1 && lines.front().empty())
+        lines.pop_front();
+    if (lines.empty())
+        return G_SOURCE_REMOVE;
+    showSpeechLine(g->second.inner, lines.front());
+    lines.pop_front();
+    q->second.lastShownUs = g_get_monotonic_time();
+    if (!lines.empty())
+        q->second.timer = g_timeout_add(SPEECH_GAP_MS, presentNextLine, data);
+    return G_SOURCE_REMOVE;
+}
+
+void queueSpeechLine(int64_t gadget, const std::string &text)
+{
+    SpeechQueue &q = gs.speech[gadget];
+    q.lines.push_back(text);
+    if (q.timer)
+        return;
+    gint64 sinceUs = g_get_monotonic_time() - q.lastShownUs;
+    gpointer data = GINT_TO_POINTER(int(gadget) + 1);
+    if (sinceUs >= gint64(SPEECH_GAP_MS) * 1000)
+        presentNextLine(data);
+    else
+        q.timer = g_timeout_add(guint(SPEECH_GAP_MS - sinceUs / 1000), presentNextLine, data);
+}
 
 int64_t windowNumberOf(GtkWidget *w)
 {
@@ -244,6 +305,12 @@ public:
             return;
         gtk_widget_destroy(it->second.outer);
         gs.gadgets.erase(it);
+        auto q = gs.speech.find(gadget);
+        if (q != gs.speech.end()) {
+            if (q->second.timer)
+                g_source_remove(q->second.timer);
+            gs.speech.erase(q);
+        }
     }
 
     void setText(int64_t gadget, const std::string &text) override
@@ -251,14 +318,10 @@ public:
         auto it = gs.gadgets.find(gadget);
         if (it == gs.gadgets.end() || !GTK_IS_LABEL(it->second.inner))
             return;
-        GtkWidget *label = it->second.inner;
-        if (it->second.kind == GadgetKind::SpeechLabel) {
-            gtk_widget_hide(label);
-            gtk_label_set_text(GTK_LABEL(label), text.c_str());
-            gtk_widget_show(label);
-        } else {
-            gtk_label_set_text(GTK_LABEL(label), text.c_str());
-        }
+        if (it->second.kind == GadgetKind::SpeechLabel)
+            queueSpeechLine(gadget, text);
+        else
+            gtk_label_set_text(GTK_LABEL(it->second.inner), text.c_str());
     }
 
     void listAppend(int64_t gadget, const std::string &text) override

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game, makes the sound data if it is absent, and starts the game.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$(nproc)" --target corvanta
+if cmake --build "$root/build" --target help | grep -q '\bsounds\b'; then
+    cmake --build "$root/build" -j"$(nproc)" --target sounds
+fi
+# The game reads sounds.dat from its working folder.
+cd "$root/build"
+exec ./corvanta

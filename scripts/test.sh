@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the same tests again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# Starts a virtual display for the tests of the desktop layer when there is none.
+#   FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips fuzzing)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/install-deps.sh" --test
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+    n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+# No sound card is needed: OpenAL's null output stands in for one.
+export ALSOFT_DRIVERS=null
+export NO_AT_BRIDGE=1   # the unit tests need no accessibility bus; the end-to-end tests start their own
+
+echo "=== build and test"
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j"$jobs"
+(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+
+echo "=== AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCRV_SANITIZE=ON -DCRV_BENCH=OFF >/dev/null
+cmake --build "$root/build-asan" -j"$jobs"
+# GTK and fontconfig keep caches for the life of the process: leaks are not checked, everything else is.
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j"$jobs" -LE e2e)
+
+if [ "${FUZZ_SECONDS:-20}" != 0 ] && [ -x "$root/scripts/fuzz-short.sh" ]; then
+    echo "=== fuzzing, ${FUZZ_SECONDS:-20} s per target"
+    "$root/scripts/fuzz-short.sh" "$root/build-fuzz" "${FUZZ_SECONDS:-20}"
+fi
+echo "=== all tests passed"

@@ -1,0 +1,51 @@
+# Shared by the end-to-end scripts: a private headless desktop (Xvfb, a D-Bus session with the accessibility bus,
+# optionally openbox), a temporary HOME, and small checks. Source it; call desktop_start, then run the program.
+set -u
+PY=/usr/bin/python3            # Debian's python, the one with pyatspi
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+FAILS=0
+
+fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
+pass() { echo "ok: $*"; }
+finish() { [ "$FAILS" -eq 0 ] && { echo "all checks passed"; exit 0; }; echo "$FAILS check(s) failed" >&2; exit 1; }
+
+# A new temporary HOME with nothing in it, like a first run.
+fresh_home() {
+    E2E_ROOT=$(mktemp -d /tmp/crv-e2e.XXXXXX)
+    export HOME=$E2E_ROOT/home XDG_RUNTIME_DIR=$E2E_ROOT/run
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Runs "$@" inside Xvfb + a D-Bus session + the AT-SPI bus + openbox. The command sees DISPLAY and the buses.
+in_desktop() {
+    local n=${DISPLAY_NUM:-120}
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >"$E2E_ROOT/xvfb.log" 2>&1 &
+    local xvfb=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    unset NO_AT_BRIDGE
+    dbus-run-session -- bash -c '
+        gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null
+        /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & atspi=$!
+        openbox >/dev/null 2>&1 & wm=$!
+        sleep 0.7
+        "$@"; rc=$?
+        kill $wm $atspi 2>/dev/null; wait $wm $atspi 2>/dev/null
+        exit $rc' inner "$@"
+    local rc=$?
+    kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null
+    return $rc
+}
+
+# Waits until a top-level window with exactly this title exists; prints its X id.
+wait_window() {
+    local title=$1 id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "^$(printf '%s' "$title" | sed 's/[.[\*^$]/\\&/g')\$" 2>/dev/null | head -n1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}

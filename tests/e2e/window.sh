@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The real program as a player starts it: without a display it says why and stops; on a desktop its window comes
+# up with its exact title, its configuration folders exist, and closing the window ends it with exit code 0.
+# usage: window.sh CORVANTA_BINARY BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+GAME=$1
+fresh_home
+
+# No display at all.
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY "$GAME" 2>&1 >/dev/null); rc=$?
+[ $rc -ne 0 ] && pass "no display: exit code $rc" || fail "no display: exit code 0"
+[ "$(printf '%s\n' "$err" | grep -c .)" -eq 1 ] && printf '%s' "$err" | grep -qi display \
+    && pass "no display: one line naming the display" || fail "no display: stderr was: $err"
+
+session() {
+    cd "$E2E_ROOT" || exit 1
+    "$GAME" >"$E2E_ROOT/game.log" 2>&1 & game=$!
+    title="Corvanta 1.1.1.488, 125"
+    if ! win=$(wait_window "$title"); then echo "FAIL: no window titled $title"; kill $game; exit 1; fi
+    echo "window $win"
+    $PY "$E2E_DIR/atspi_query.py" "$(basename "$GAME")" frames >"$E2E_ROOT/frames.txt" 2>&1
+    xwininfo -id "$win" >"$E2E_ROOT/xwininfo.txt"
+    sleep 0.5
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+    for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+    if kill -0 $game 2>/dev/null; then echo "FAIL: still running after the close request"; kill $game; fi
+    wait $game; echo "exit $?" >"$E2E_ROOT/exit.txt"
+}
+export -f session wait_window; export GAME E2E_ROOT E2E_DIR PY
+in_desktop bash -c session
+
+grep -qx "Corvanta 1.1.1.488, 125" "$E2E_ROOT/frames.txt" && pass "AT-SPI frame named with the exact title" \
+    || fail "frames seen through AT-SPI: $(cat "$E2E_ROOT/frames.txt")"
+grep -q "Width: 400" "$E2E_ROOT/xwininfo.txt" && grep -q "Height: 400" "$E2E_ROOT/xwininfo.txt" \
+    && pass "client area 400 x 400" || fail "window size: $(grep -E 'Width|Height' "$E2E_ROOT/xwininfo.txt")"
+[ "$(cat "$E2E_ROOT/exit.txt" 2>/dev/null)" = "exit 0" ] && pass "close request ends with exit code 0" \
+    || fail "after the close request: $(cat "$E2E_ROOT/exit.txt" 2>/dev/null) $(cat "$E2E_ROOT/game.log")"
+[ -d "$HOME/.config/CRV" ] && pass "first run made .config/CRV" || fail "no $HOME/.config/CRV"
+rm -rf "$E2E_ROOT"
+finish
