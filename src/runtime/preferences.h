@@ -15,8 +15,9 @@
 // the disk, and only then takes the old one's place. If anything fails on the way the old file stays as it was.
 //
 // Use: one file at a time, opened, read or changed and closed within one call of the game; main thread only.
-//     openPreferences(path);  playtime = readPreferenceInt("playtime", 0);  closePreferences();
-//     openPreferences(path);  writePreferenceInt("playtime", playtime);     closePreferences();
+//     if (fileSize(path) == -1) createPreferences(path); else openPreferences(path);
+//     playtime = readPreferenceInt("playtime", 0);      // or: writePreferenceInt("playtime", playtime);
+//     closePreferences();                               // a first run leaves the file with its first line only
 #pragma once
 
 #include <cstdint>
