@@ -28,8 +28,8 @@
 void createPreferences(const std::string &path);
 
 // Reads the file at path (closing the current one first) and makes it current. true when it was read. A missing
-// file reads as empty and is created by the close if something was written. A file that exists but cannot be read
-// or written is never overwritten: its writes are dropped.
+// file reads as empty and is created by the close if something was written. A file that exists but cannot be
+// written (or read, or is no plain file) is never overwritten: its writes are dropped.
 bool openPreferences(const std::string &path);
 
 // The number stored under key in the current file, or defaultValue when there is no such key (or no file).
