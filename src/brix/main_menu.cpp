@@ -1,13 +1,26 @@
 #include "brix/main_menu.h"
 
+#include "brix/game.h"
+#include "brix/startup.h"
+#include "menu/audio_menu.h"
 #include "runtime/window.h"
+#include "structs/game_state.h"
+#include "time/duration_text.h"
 
-// Until the menu has its entries, the program waits on its window and leaves on a close request.
+// The program's home. A game that ends comes back here: the menu is shown again by this loop rather than by a
+// new call from inside the game, so playing many games does not deepen the call stack.
 void mainMenu()
 {
     while (true) {
-        waitEventForever();
-        if (lastEvent() == EVENT_CLOSE_WINDOW)
-            return;
+        clearMenu();
+        addMenuItem("start game", "start", 1);
+        addMenuItem("You've been playing for a total of " + durationText(double(playtime)) + "!", "", 0);
+        addMenuItem("CRV has been run a total of " + std::to_string(runs) + " times on this platform!", "", 0);
+        addMenuItem("Exit", "exit", 1);
+        int64_t choice = runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+        if (menuItems[size_t(choice)].id != "start")
+            endProgram();   // "Exit", or a close request on the window
+        sleepMs(200);
+        runGame();
     }
 }

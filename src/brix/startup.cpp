@@ -3,13 +3,20 @@
 #include "brix/startup.h"
 
 #include "brix/main_menu.h"
+#include "brix/settings.h"
+#include "key/key_once.h"
+#include "runtime/keyboard.h"
 #include "brix/speech.h"
 #include "brix/update_check.h"
 #include "progtools/runtime_error.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "runtime/pack.h"
+#include "runtime/sound_engine.h"
 #include "runtime/speech_output.h"
 #include "runtime/window.h"
+#include "sound/game_sound.h"
+#include "sound/sound_bank.h"
 #include "structs/game_state.h"
 #include "web/run_report.h"
 
@@ -38,17 +45,25 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     speech_output_init();
     // 2. what a processor fault shows
     installRuntimeErrorHandler();
-    // 3. sound tuning values and the pack codec; 4. the key latches; 5. the weapon list with its empty slot 0
+    // 3. sound tuning values and the pack codec
+    sound_set_tuning();
+    pack_register_codec();
+    // 4. the key latches; 5. the weapon list with its empty slot 0
+    createKeyLatchTable();
     Weapon.assign(1, WeaponRecord{});
     // 6. report the run (before any window exists)
     reportRun("CRV", "");
-    // 7. the sound engine; 8. the sound data
+    // 7. the sound engine (no sound card: the game goes on silently); 8. the sound data
+    snd_register_ogg_decoder();
+    snd_init();
+    sound_open_data("sounds.dat");
     // 9. where the settings live
     configDir = configFolderPath();
     // 10. start values, the speech history, the step and pain lists
     gameStateStart();
     speechHistory.clear();
-    // 11. rendering and keyboard
+    // 11. the keyboard
+    initKeyboard();
     // 12. the configuration folders; a failure is not reported (the settings then cannot be saved)
     if (!folderExists(userConfigFolder()))
         createFolder(userConfigFolder());
@@ -61,7 +76,10 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     focusGadget(0);
     // 16. a newer version?
     checkForUpdate(1);
-    // 17. rendering area; 18. keyboard mode; 19. the settings
+    // 17. the rendering area; 18. the keyboard mode; 19. the settings
+    openRenderArea(0, 0, 0, 160, 160);
+    setKeyboardMode(2);
+    loadSettings();
     if (beforeMainMenu)
         beforeMainMenu();
     // 20. the main menu; 21. the end
@@ -72,6 +90,9 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
 void endProgram()
 {
     speech_output_shutdown();
+    shutdownKeyboard();
+    snd_shutdown();
+    pack_close(PACK_ANY);
     window_shutdown();
     std::fflush(nullptr);
     std::exit(int(exitCode));

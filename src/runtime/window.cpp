@@ -30,6 +30,7 @@ struct WindowRec {
     std::vector<Shortcut> shortcuts;
     int64_t focus = -1;        // gadget with the keyboard focus, -1: the window itself
     int64_t rememberedFocus = -1;
+    int64_t deactivations = 0;
     bool enabled = true;
 };
 
@@ -60,6 +61,7 @@ struct DesktopState {
     int64_t lastType = 0;
     int programChange = 0;       // > 0 while the program itself sets a control's state
     int64_t lastCreatedLabel = -1;
+    RawKeyListener rawKeys = nullptr;
 };
 DesktopState desk;
 
@@ -230,6 +232,12 @@ bool desktop_key(int64_t window, int64_t virtualKey, int64_t modifiers, char32_t
     return false;
 }
 
+void desktop_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed)
+{
+    if (desk.rawKeys)
+        desk.rawKeys(window, hardwareKeycode, pressed);
+}
+
 void desktop_close_requested(int64_t window)
 {
     auto it = desk.windows.find(window);
@@ -243,6 +251,7 @@ void desktop_activation(int64_t window, bool active)
     if (it == desk.windows.end())
         return;
     if (!active) {
+        it->second.deactivations += 1;
         it->second.rememberedFocus = it->second.focus;
     } else {
         // Back in the foreground: the control that had the focus gets it again.
@@ -328,6 +337,12 @@ void useWindow(int64_t window)
 {
     if (desk.windows.count(window))
         desk.current = window;
+}
+
+int64_t windowDeactivations(int64_t window)
+{
+    auto it = desk.windows.find(window);
+    return it == desk.windows.end() ? 0 : it->second.deactivations;
 }
 
 int64_t currentWindow()
@@ -527,6 +542,22 @@ void removeShortcut(int64_t window, int64_t shortcut)
                list.end());
 }
 
+bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    return desk.backend && desk.windows.count(window) && desk.backend->openRenderArea(window, x, y, width, height);
+}
+
+void clearRenderArea(uint32_t colour)
+{
+    if (desk.backend)
+        desk.backend->clearRenderArea(colour & 0xFFFFFF);
+}
+
+void window_set_raw_key_listener(RawKeyListener listener)
+{
+    desk.rawKeys = listener;
+}
+
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags)
 {
     if (!desk.backend)
@@ -573,8 +604,10 @@ void sleepMs(int64_t ms)
 void window_use_headless()
 {
     window_shutdown();
+    RawKeyListener keys = desk.rawKeys;
     desk = DesktopState{};
     desk.headless = true;
+    desk.rawKeys = keys;
 }
 
 bool headless_window_enabled(int64_t window)

@@ -39,6 +39,7 @@ void closeWindow(int64_t window);
 void useWindow(int64_t window);             // new controls are created in this window from now on
 int64_t currentWindow();
 bool windowActive(int64_t window);          // the window is the foreground window
+int64_t windowDeactivations(int64_t window);  // how often the window has lost the foreground so far
 
 void addTextLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, const std::string &text);
 void addSpeechLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height);  // label whose every
@@ -64,6 +65,15 @@ int64_t lastEvent();                        // type of the runtime event the lat
 
 void addShortcut(int64_t window, int64_t shortcut, int64_t commandId);
 void removeShortcut(int64_t window, int64_t shortcut);  // -1: all, back to the Tab defaults
+
+// The game's rendering area: a black square inside a window; it only ever gets cleared.
+bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height);
+void clearRenderArea(uint32_t colour);      // 0x00BBGGRR; the top byte is ignored
+
+// Every key going down or up in one of our windows, by its X11/evdev hardware key code, for the game's polled
+// keyboard (shortcuts and lists see the same keys as usual). Only one listener.
+using RawKeyListener = void (*)(int64_t window, int64_t hardwareKeycode, bool pressed);
+void window_set_raw_key_listener(RawKeyListener listener);
 
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags);  // modal; 1, 6 or 7
 void sleepMs(int64_t ms);

@@ -30,6 +30,8 @@ public:
     virtual void focus(int64_t window, int64_t gadget) = 0;   // gadget -1: the window itself
     // Takes and handles one window-system message; false when none came (at once, or within the timeout).
     virtual bool pump(PumpMode mode, int64_t timeoutMs) = 0;
+    virtual bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) = 0;
+    virtual void clearRenderArea(uint32_t colour) = 0;
     virtual int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) = 0;
 };
 
@@ -38,6 +40,7 @@ std::unique_ptr<DesktopBackend> makeHeadlessBackend();
 
 // Reports from a backend (all on the main thread, while a message is dispatched).
 bool desktop_key(int64_t window, int64_t virtualKey, int64_t modifiers, char32_t character);  // true: consumed
+void desktop_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed);
 void desktop_close_requested(int64_t window);
 void desktop_activation(int64_t window, bool active);
 void desktop_list_clicked(int64_t gadget, int64_t index);

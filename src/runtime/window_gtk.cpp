@@ -41,6 +41,8 @@ struct SpeechQueue {
 };
 
 struct GtkState {
+    GtkWidget *renderArea = nullptr;
+    uint32_t renderColour = 0;
     std::map<int64_t, GtkWindowRec> windows;
     std::map<int64_t, GtkGadget> gadgets;
     std::map<int64_t, SpeechQueue> speech;   // by speech label gadget
@@ -107,8 +109,15 @@ gboolean onDelete(GtkWidget *w, GdkEvent *, gpointer)
     return TRUE;   // the program decides whether the window goes
 }
 
+gboolean onKeyRelease(GtkWidget *w, GdkEventKey *ev, gpointer)
+{
+    desktop_raw_key(windowNumberOf(w), ev->hardware_keycode, false);
+    return FALSE;
+}
+
 gboolean onKeyPress(GtkWidget *w, GdkEventKey *ev, gpointer)
 {
+    desktop_raw_key(windowNumberOf(w), ev->hardware_keycode, true);
     int64_t vk = virtualKeyOf(ev->keyval);
     if (vk == 0)
         return FALSE;
@@ -157,6 +166,14 @@ void onRowActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpoin
     desktop_list_clicked(GPOINTER_TO_INT(data) - 1, gtk_tree_path_get_indices(path)[0]);
 }
 
+gboolean onDrawRenderArea(GtkWidget *, cairo_t *cr, gpointer)
+{
+    uint32_t c = gs.renderColour;
+    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
+    cairo_paint(cr);
+    return TRUE;
+}
+
 gboolean onTimeout(gpointer)
 {
     gs.timedOut = true;
@@ -200,6 +217,7 @@ public:
         gtk_container_add(GTK_CONTAINER(w), fixed);
         g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), nullptr);
         g_signal_connect(w, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
+        g_signal_connect(w, "key-release-event", G_CALLBACK(onKeyRelease), nullptr);
         g_signal_connect(w, "notify::is-active", G_CALLBACK(onActiveChanged), nullptr);
         g_signal_connect(w, "set-focus", G_CALLBACK(onSetFocus), nullptr);
         gtk_widget_realize(w);
@@ -381,6 +399,29 @@ public:
             return false;
         g_source_remove(timer);
         return true;
+    }
+
+    bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) override
+    {
+        auto wit = gs.windows.find(window);
+        if (wit == gs.windows.end() || gs.renderArea)
+            return false;
+        gs.renderArea = gtk_drawing_area_new();
+        gtk_widget_set_size_request(gs.renderArea, gint(width), gint(height));
+        g_signal_connect(gs.renderArea, "draw", G_CALLBACK(onDrawRenderArea), nullptr);
+        g_signal_connect(gs.renderArea, "destroy", G_CALLBACK(gtk_widget_destroyed), &gs.renderArea);
+        gtk_fixed_put(GTK_FIXED(wit->second.fixed), gs.renderArea, gint(x), gint(y));
+        gtk_widget_show(gs.renderArea);
+        return true;
+    }
+
+    void clearRenderArea(uint32_t colour) override
+    {
+        // Only a change of colour needs painting; the game clears to black every frame.
+        if (gs.renderArea && colour != gs.renderColour) {
+            gs.renderColour = colour;
+            gtk_widget_queue_draw(gs.renderArea);
+        }
     }
 
     int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override

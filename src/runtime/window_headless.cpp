@@ -5,6 +5,8 @@
 #include "runtime/window_backend.h"
 #include "runtime/window_testing.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -57,6 +59,11 @@ public:
             // Nothing will ever arrive by itself here: waiting only lets the fake clock run.
             if (mode == PumpMode::Wait)
                 clock_advance(timeoutMs);
+            if (mode == PumpMode::Forever) {
+                // Here nothing can ever arrive: a test that waits for ever has forgotten to post its input.
+                std::fprintf(stderr, "headless desktop: waiting for ever with no input posted\n");
+                std::abort();
+            }
             return false;
         }
         auto message = std::move(hl.messages.front());
@@ -64,6 +71,8 @@ public:
         message();
         return true;
     }
+    bool openRenderArea(int64_t, int64_t, int64_t, int64_t, int64_t) override { return true; }
+    void clearRenderArea(uint32_t) override {}
     int64_t messageBox(int64_t, const std::string &title, const std::string &text, int64_t flags) override
     {
         hl.shown.push_back({title, text, flags});
@@ -93,6 +102,15 @@ void headless_post_close(int64_t window)
 void headless_post_key(int64_t window, int64_t virtualKey, int64_t modifiers, char32_t character)
 {
     hl.messages.push_back([=] { desktop_key(window, virtualKey, modifiers, character); });
+}
+
+void headless_post_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed)
+{
+    // Like a real desktop: keys reach only the window in the foreground.
+    hl.messages.push_back([=] {
+        if (hl.activeWindow == window)
+            desktop_raw_key(window, hardwareKeycode, pressed);
+    });
 }
 
 void headless_post_activation(int64_t window, bool active)

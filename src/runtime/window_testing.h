@@ -15,6 +15,7 @@ struct ShownMessageBox {
 void window_use_headless();                          // before window_init; also resets every window and event
 void headless_post_close(int64_t window);            // the player clicks the close box
 void headless_post_key(int64_t window, int64_t virtualKey, int64_t modifiers = 0, char32_t character = 0);
+void headless_post_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed);   // a physical key
 void headless_post_activation(int64_t window, bool active);   // Alt+Tab away (false) and back (true)
 void headless_post_list_click(int64_t gadget, int64_t index);
 void headless_post(void (*message)(void *), void *data);       // any other message, dispatched by the pump

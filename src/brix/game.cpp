@@ -1,0 +1,224 @@
+#include "brix/game.h"
+
+#include "brix/board.h"
+#include "brix/enemy.h"
+#include "brix/later.h"
+#include "brix/settings.h"
+#include "brix/speech.h"
+#include "brix/speech_history.h"
+#include "brix/startup.h"
+#include "key/key_once.h"
+#include "key/scan_codes.h"
+#include "runtime/clock.h"
+#include "runtime/keyboard.h"
+#include "runtime/sound_engine.h"
+#include "runtime/window.h"
+#include "sound/game_sound.h"
+#include "structs/game_state.h"
+#include "structs/weapons.h"
+#include "time/duration_text.h"
+
+#include <cmath>
+
+static std::string wholeNumber(float value)
+{
+    return std::to_string(int64_t(std::nearbyint(value)));   // halves to the even number
+}
+
+static void loadSeries(std::vector<GameSound> &list, const std::string &stem)
+{
+    list.resize(6);
+    for (int slot = 1; slot <= 5; ++slot)
+        sound_load(list[size_t(slot)], stem + std::to_string(slot) + ".ogg", 0);
+}
+
+void loadGameSounds()
+{
+    sound_load(playerDeathSound, "death.ogg", 0);
+    sound_load(jumpSound, "jump.ogg", 0);
+    sound_load(landSound, "land.ogg", 0);
+    sound_load(wallSound, "wall.ogg", 0);
+    loadSeries(steps, "step");
+    loadSeries(pains, "pain");
+    sound_load(Copter.loopSound, "copter.ogg", 1);
+    sound_load(Copter.gunSound, "coptergun.ogg", 0);
+    sound_load(Copter.offSound, "copteroff.ogg", 0);
+    sound_load(Copter.onSound, "copteron.ogg", 0);
+    sound_load(Item.loopSound, "item.ogg", 1);
+    sound_load(Item.getSound, "itemget.ogg", 0);
+    sound_load(Enemy.loopSound, "enemy.ogg", 1);
+    sound_load(Enemy.deathSound, "enemydeath.ogg", 0);
+    sound_load(Enemy.hitSound, "enemyhit.ogg", 0);
+    sound_load(Enemy.pushSound, "enemypush.ogg", 0);
+    loadSeries(Enemy.steps, "step");
+}
+
+// What a new game starts from. Kills, the board, the jump time, the walking pace and the spawn intervals are the
+// run's and carry over; so does the enemy's spawn timer, so the first enemy may come at once.
+void newGameReset()
+{
+    int64_t now = clockMs();
+    money = 0;
+    Player.x = 0;
+    Player.health = 100.0f;
+    Enemy.level = 1;
+    Enemy.health = Enemy.level * 5 + 25;
+    Enemy.dead = 1;
+    Enemy.speed = 500;
+    Enemy.attackInterval = 1500;
+    Enemy.lastAttack = now;
+    Enemy.reach = 2;
+    Item.taken = 1;
+    itemSpawnTimer = now;
+    Copter.off = 1;
+    Copter.damage = 5;
+    Copter.speed = 400;
+    Copter.lastMove = now;
+    Copter.shootInterval = 120;
+    Copter.lastShot = now;
+    Copter.range = 2;
+    Copter.direction = 1;
+    resetWeapons();
+}
+
+void endGame()
+{
+    snd_free(-1);
+    saveSettings();
+    newGameReset();
+}
+
+static bool shiftHeld()
+{
+    return keyDown(KEY_LSHIFT) || keyDown(KEY_RSHIFT);
+}
+
+void handleKeys()
+{
+    if (keyPressedOnce(KEY_PGUP) && ambVolume <= 100) {
+        ambVolume += 10;
+        sound_set_volume(ambience, ambVolume);
+    }
+    if (keyPressedOnce(KEY_PGDN) && ambVolume >= 0) {
+        ambVolume -= 10;
+        sound_set_volume(ambience, ambVolume);
+    }
+    if (keyPressedOnce(KEY_M))
+        speak(std::to_string(money) + " dollars");
+    if (keyPressedOnce(KEY_S))
+        storeMenu();
+    if (keyPressedOnce(KEY_7))
+        toggleCopter();
+    if (keyPressedOnce(KEY_Q))
+        weaponInfo(1);
+    if (keyPressedOnce(KEY_W))
+        weaponInfo(2);
+    if (keyPressedOnce(KEY_E))
+        weaponInfo(3);
+    if (keyPressedOnce(KEY_R))
+        weaponInfo(4);
+    if (keyPressedOnce(KEY_T)) {
+        if (shiftHeld())
+            speak(durationText(double(clockMs() - gameStartTime)));
+        else
+            weaponInfo(5);
+    }
+    if (keyPressedOnce(KEY_Y))
+        speak("Copter damage: " + std::to_string(Copter.damage) + ". Copter speed: " +
+              std::to_string(Copter.moveDelay) + ". copter range: " + std::to_string(Copter.range) + ".");
+    for (int64_t key = KEY_1; key <= KEY_6; ++key)
+        if (keyPressedOnce(key))
+            wield(key - KEY_1 + 1);
+    if (keyPressedOnce(KEY_C))
+        speak(wholeNumber(Player.x) + " of " + std::to_string(maxpos));
+    // Both keys are asked every frame, so each keeps its own one-shot latch.
+    bool up = keyPressedOnce(KEY_UP);
+    bool i = keyPressedOnce(KEY_I);
+    if (up || i)
+        startJump();
+    fire();
+    if (keyPressedOnce(KEY_A) && Weapon[size_t(currentWeapon)].ammo != -1)
+        speak(std::to_string(Weapon[size_t(currentWeapon)].ammo));
+    if (keyDown(KEY_LEFT) || keyDown(KEY_J))
+        stepLeft();
+    if (keyDown(KEY_RIGHT) || keyDown(KEY_L))
+        stepRight();
+    if (keyPressedOnce(KEY_H)) {
+        if (!shiftHeld())
+            speak(wholeNumber(Player.health) + " HP");
+        else if (Enemy.dead == 0)
+            speak(std::to_string(Enemy.health) + " HP. Level " + std::to_string(Enemy.level));
+        else
+            speak("The enemy is currently dead. Level " + std::to_string(Enemy.level));
+    }
+    if (keyPressedOnce(KEY_K))
+        speak(std::to_string(kills) + " kills");
+    if (keyPressedOnce(KEY_F1))
+        speak("Enemy Speed: " + std::to_string(Enemy.speed));
+    if (keyPressedOnce(KEY_F2))
+        speak("Enemy spawns every " + std::to_string(enemySpawnTime) + " MS");
+    if (keyPressedOnce(KEY_F3))
+        speak("Item spawns every " + std::to_string(itemSpawnTime) + " MS");
+    if (keyPressedOnce(KEY_F4))
+        speak("Jump time: " + std::to_string(jumptime));
+    if (keyPressedOnce(KEY_F5))
+        showSpeechHistory();
+    if (keyPressedOnce(KEY_F6))
+        speak(durationText(double(playtime)));
+}
+
+FrameResult gameFrame()
+{
+    clearRenderArea(0xFF000000);
+    waitEvent(1);   // whatever it returns is dropped: a close request must come out of the next fetch
+    if (pollEvent() == EVENT_CLOSE_WINDOW)
+        endProgram();
+    // Keys count only while the game's window is in front.
+    if (renderAreaActive()) {
+        readKeyboard();
+        handleKeys();
+        if (keyPressedOnce(KEY_ESCAPE)) {
+            endGame();
+            return FrameResult::Escaped;
+        }
+    }
+    updateEnemy();
+    updateItem();
+    updateCopter();
+    int64_t now = clockMs();
+    if (now >= playtimeTick + 1000) {
+        playtimeTick = now;
+        playtime = now - playtimeBase;
+    }
+    if (now >= saveTimer + 5000) {
+        saveTimer = now;
+        saveSettings();
+    }
+    if (Player.health <= 0) {
+        deathReport();
+        return FrameResult::Died;
+    }
+    updateLanding();
+    sleepMs(5);
+    return FrameResult::Running;
+}
+
+void startGame()
+{
+    loadSettings();
+    loadGameSounds();
+    sound_load(ambience, "amb.ogg", 1);
+    sound_play(ambience);
+    newGameReset();
+}
+
+void runGame()
+{
+    startGame();
+    FrameResult result;
+    do {
+        result = gameFrame();
+    } while (result == FrameResult::Running);
+    if (result == FrameResult::Escaped)
+        sleepMs(200);   // a short pause before the menu
+}

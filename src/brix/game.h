@@ -1,0 +1,11 @@
+// brix/game.h — one game, from "start game" to Escape or death, after which the main menu shows again.
+#pragma once
+
+void runGame();          // sets up a game and runs its frames until Escape or death
+void startGame();        // the set-up alone: settings, sounds, the ambience, the new-game values
+void newGameReset();     // the per-game state back to its start values
+void endGame();          // Escape: every sound freed, the play time saved, the state reset
+void loadGameSounds();
+void handleKeys();       // one frame of the player's keys
+enum class FrameResult { Running, Escaped, Died };
+FrameResult gameFrame(); // one frame of the game

@@ -1,0 +1,16 @@
+#include "brix/later.h"
+
+#include "runtime/sound_engine.h"
+
+void storeMenu() {}
+void toggleCopter() {}
+void updateCopter() {}
+void updateItem() {}
+void wield(int64_t) {}
+void weaponInfo(int64_t) {}
+void fire() {}
+
+void deathReport()
+{
+    snd_free(-1);
+}

@@ -1,0 +1,50 @@
+#include "sound/sound_bank.h"
+
+#include "runtime/files.h"
+#include "runtime/pack.h"
+#include "runtime/sound_engine.h"
+#include "runtime/window.h"
+
+#include <new>
+#include <vector>
+
+// No sound of the game comes near this; a larger size in the directory can only be damage.
+constexpr int64_t LARGEST_SOUND_FILE = int64_t(1) << 30;
+
+// The data is looked for in the working folder first and then beside the program, so the game also finds the
+// sound set that was installed with it.
+void sound_open_data(const std::string &path)
+{
+    if (pack_open(0, path))
+        return;
+    if (path.find('/') == std::string::npos) {
+        std::string folder = executableFolder();
+        if (!folder.empty() && pack_open(0, folder + "/" + path))
+            return;
+    }
+    messageBox("Error", "Some required data files are missing. The program may function incorrectly.", MB_OK_ONLY);
+}
+
+int64_t sound_load_packed(const std::string &name)
+{
+    int64_t size = 0;
+    if (pack_examine(0)) {
+        while (pack_next_entry(0))
+            if (pack_entry_name(0) == name)
+                size = pack_entry_size(0, PACK_SIZE_UNPACKED);
+    }
+    if (size <= 0 || size > LARGEST_SOUND_FILE) {
+        messageBox("Error", "file " + name + " is corrupted.", MB_OK_ONLY);
+        return 0;
+    }
+    std::vector<unsigned char> data;
+    try {
+        data.assign(size_t(size), 0);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    // A damaged entry makes no sound at all rather than half of one; playing it then reports it.
+    if (pack_unpack_to_memory(0, data.data(), size, name) != size)
+        return 0;
+    return snd_create_from_memory(-1, data.data(), size, 1);
+}

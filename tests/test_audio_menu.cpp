@@ -1,0 +1,167 @@
+// The audio menu and the main menu on the headless desktop: what the player hears and gets when moving, choosing
+// and closing.
+#include "brix/main_menu.h"
+#include "brix/speech.h"
+#include "brix/speech_history.h"
+#include "menu/audio_menu.h"
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
+#include "runtime/window.h"
+#include "runtime/window_testing.h"
+#include "structs/game_state.h"
+#include "support/game_fixture.h"
+
+#include <cstdio>
+
+namespace {
+
+enum : int64_t { VK_END = 0x23, VK_UP = 0x26, VK_DOWN = 0x28 };
+
+// What the menu did, seen from inside its loop: each message is followed by a look at the desktop and the sounds.
+struct MenuLook {
+    int64_t selection;
+    int64_t voices;   // voices in use: music, click and select sounds
+    bool listFocused;
+};
+std::vector<MenuLook> looks;
+
+void lookAtMenu(void *)
+{
+    looks.push_back({listSelection(MENU_LIST_GADGET), snd_voices_in_use(), focusedGadget() == MENU_LIST_GADGET});
+}
+
+class AudioMenuTest : public GameWorld {
+protected:
+    void SetUp() override
+    {
+        GameWorld::SetUp();
+        looks.clear();
+        clearMenu();
+        addMenuItem("start game", "start", 1);
+        addMenuItem("an information line", "", 0);
+        addMenuItem("Exit", "exit", 1);
+    }
+    void key(int64_t vk)
+    {
+        headless_post_key(0, vk);
+        headless_post(lookAtMenu, nullptr);
+    }
+};
+
+TEST_F(AudioMenuTest, OpensOnTheFirstEntryWithMusicAndNoClick)
+{
+    headless_post(lookAtMenu, nullptr);
+    headless_post_close(0);
+    EXPECT_EQ(runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg"), 0);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].selection, 0);
+    EXPECT_EQ(looks[0].voices, 1);   // the music alone
+    EXPECT_TRUE(looks[0].listFocused);
+}
+
+TEST_F(AudioMenuTest, MovesClickAndStopAtTheEnds)
+{
+    key(VK_UP);     // at the first entry: nothing
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_DOWN);   // at the last entry: nothing
+    headless_post_close(0);
+    EXPECT_EQ(runMenu("Menu", "menuclick.ogg", "menuenter.ogg", ""), 0);
+    ASSERT_EQ(looks.size(), 4u);
+    EXPECT_EQ(looks[0].selection, 0);
+    EXPECT_EQ(looks[0].voices, 0);
+    EXPECT_EQ(looks[1].selection, 1);
+    EXPECT_EQ(looks[1].voices, 1);   // the click
+    EXPECT_EQ(looks[2].selection, 2);
+    EXPECT_EQ(looks[3].selection, 2);
+}
+
+TEST_F(AudioMenuTest, ReturnOnAnInformationLineStaysAndOnAnEntryChoosesIt)
+{
+    key(VK_DOWN);
+    key(VK_RETURN);   // information line: the select sound, the menu stays
+    key(VK_DOWN);
+    headless_post_key(0, VK_RETURN);
+    int64_t chosen = runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(menuItems[size_t(chosen)].id, "exit");
+    EXPECT_EQ(menuItems[size_t(chosen)].text, "Exit");
+    ASSERT_EQ(looks.size(), 3u);
+    EXPECT_EQ(looks[1].selection, 1);
+    // After the menu: its controls are gone, the music stopped, the select sound plays on alone.
+    EXPECT_FALSE(gadgetExists(MENU_LIST_GADGET));
+    EXPECT_FALSE(gadgetExists(MENU_TITLE_GADGET));
+    EXPECT_EQ(snd_voices_in_use(), 1);
+    EXPECT_EQ(menuItems.size(), 4u);
+    // Return on the window no longer means anything.
+    headless_post_key(0, VK_RETURN);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(pollEvent(), EVENT_MENU);
+}
+
+TEST_F(AudioMenuTest, EmptyMenuLeavesOnlyOnClose)
+{
+    clearMenu();
+    EXPECT_EQ(menuItems.size(), 1u);
+    headless_post_key(0, VK_RETURN);
+    headless_post(lookAtMenu, nullptr);
+    headless_post_close(0);
+    EXPECT_EQ(runMenu("Speech History", "menuclick.ogg", "menuenter.ogg", ""), 0);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].selection, -1);
+    EXPECT_EQ(looks[0].voices, 1);   // the select sound played, and the menu stayed
+}
+
+TEST_F(AudioMenuTest, SpeechHistoryListsEveryLineOldestFirst)
+{
+    speak("first");
+    speak("second");
+    speak("second");
+    headless_post_key(0, VK_RETURN);
+    showSpeechHistory();
+    ASSERT_EQ(menuItems.size(), 4u);
+    EXPECT_EQ(menuItems[1].text, "first");
+    EXPECT_EQ(menuItems[3].text, "second");
+    EXPECT_EQ(menuItems[1].selectable, 1);
+    EXPECT_EQ(speechHistory.size(), 3u);   // viewing changes nothing
+}
+
+TEST_F(AudioMenuTest, MainMenuLines)
+{
+    playtime = 3723000;
+    runs = 1;
+    // Exit ends the program: the lines are checked from inside the menu, printed for the parent to see.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless_post(
+                [](void *) {
+                    for (size_t i = 1; i < menuItems.size(); ++i)
+                        std::fprintf(stderr, "<%s>", menuItems[i].text.c_str());
+                },
+                nullptr);
+            headless_post_key(0, VK_END);
+            headless_post_key(0, VK_RETURN);
+            mainMenu();
+        },
+        ::testing::ExitedWithCode(0),
+        "<start game><You've been playing for a total of 1 hour, 2 minutes, 3 seconds!>"
+        "<CRV has been run a total of 1 times on this platform!><Exit>");
+}
+
+TEST_F(AudioMenuTest, MainMenuOnAFirstRunAndAClose)
+{
+    playtime = 0;
+    runs = 0;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless_post(
+                [](void *) { std::fprintf(stderr, "<%s>", menuItems[2].text.c_str()); }, nullptr);
+            headless_post_close(0);
+            mainMenu();
+        },
+        ::testing::ExitedWithCode(0), "<You've been playing for a total of !>");
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// One game as the player plays it: keys, status reports, walking, walls, jumps, the enemy, Escape and the play
+// time, on a fake clock with seeded draws.
+#include "brix/game.h"
+#include "brix/settings.h"
+#include "brix/speech.h"
+#include "key/scan_codes.h"
+#include "runtime/clock.h"
+#include "runtime/preferences.h"
+#include "runtime/window_testing.h"
+#include "sound/game_sound.h"
+#include "structs/game_state.h"
+#include "support/game_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class GameTest : public GameWorld {
+protected:
+    void SetUp() override
+    {
+        GameWorld::SetUp();
+        startGame();
+        enemySpawnTimer = clockMs();   // no enemy during the first 10 s unless a test wants one
+    }
+    bool anyPlaying(const std::vector<GameSound> &list)
+    {
+        for (size_t i = 1; i < list.size(); ++i)
+            if (sound_is_playing(list[i]))
+                return true;
+        return false;
+    }
+    void stopAll(std::vector<GameSound> &list)
+    {
+        for (size_t i = 1; i < list.size(); ++i)
+            sound_stop(list[i]);
+    }
+};
+
+TEST_F(GameTest, StartLoadsEverySoundAndPlaysTheAmbience)
+{
+    EXPECT_TRUE(sound_is_playing(ambience));
+    for (const GameSound *s : {&jumpSound, &landSound, &wallSound, &playerDeathSound, &Enemy.loopSound,
+                               &Enemy.deathSound, &Copter.loopSound, &Item.loopSound, &Item.getSound})
+        EXPECT_NE(s->handle, 0) << s->name;
+    ASSERT_EQ(Weapon.size(), 7u);
+    EXPECT_EQ(Weapon[4].name, "machine gun");
+    EXPECT_EQ(Weapon[6].fireSound.name, "weapon5fire.ogg");
+    EXPECT_EQ(Enemy.health, 30);
+    EXPECT_EQ(Enemy.dead, 1);
+}
+
+struct ReportCase {
+    const char *name;
+    int64_t key;
+    int64_t modifier;   // 0: none
+    const char *spoken;
+};
+
+class ReportTest : public GameTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ReportTest, KeySpeaksItsReport)
+{
+    const ReportCase &c = GetParam();
+    if (c.modifier)
+        press(c.modifier);
+    tap(c.key);
+    EXPECT_EQ(lastSpoken(), c.spoken);
+    EXPECT_EQ(speechHistory.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReportTest,
+    ::testing::Values(ReportCase{"position", KEY_C, 0, "0 of 40"}, ReportCase{"money", KEY_M, 0, "0 dollars"},
+                      ReportCase{"jump_time", KEY_F4, 0, "Jump time: 800"},
+                      ReportCase{"health", KEY_H, 0, "100 HP"},
+                      ReportCase{"enemy_not_yet_spawned", KEY_H, KEY_LSHIFT, "The enemy is currently dead. Level 1"},
+                      ReportCase{"enemy_right_shift", KEY_H, KEY_RSHIFT, "The enemy is currently dead. Level 1"},
+                      ReportCase{"kills", KEY_K, 0, "0 kills"},
+                      ReportCase{"enemy_speed", KEY_F1, 0, "Enemy Speed: 500"},
+                      ReportCase{"enemy_spawn", KEY_F2, 0, "Enemy spawns every 10000 MS"},
+                      ReportCase{"item_spawn", KEY_F3, 0, "Item spawns every 10000 MS"},
+                      ReportCase{"copter", KEY_Y, 0, "Copter damage: 5. Copter speed: 0. copter range: 2."},
+                      ReportCase{"play_time_under_a_second", KEY_F6, 0, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GameTest, TimeSurvivedCountsFromProgramStart)
+{
+    gameStartTime = clockMs() - 3723000;
+    press(KEY_LSHIFT);
+    tap(KEY_T);
+    EXPECT_EQ(lastSpoken(), "1 hour, 2 minutes, 3 seconds");
+}
+
+TEST_F(GameTest, AHeldOneShotKeySpeaksOnceAndAgainAfterRelease)
+{
+    press(KEY_M);
+    frames(20);
+    EXPECT_EQ(speechHistory.size(), 1u);
+    release(KEY_M);
+    frames(2);
+    press(KEY_M);
+    frames(2);
+    EXPECT_EQ(speechHistory.size(), 2u);
+}
+
+TEST_F(GameTest, AmbienceVolumeStepsByTenWithoutLimitInTheGame)
+{
+    tap(KEY_PGUP);
+    EXPECT_EQ(ambVolume, 110.0f);
+    tap(KEY_PGUP);   // above 100: no further step
+    EXPECT_EQ(ambVolume, 110.0f);
+    for (int i = 0; i < 12; ++i)
+        tap(KEY_PGDN);
+    EXPECT_EQ(ambVolume, -10.0f);
+}
+
+TEST_F(GameTest, HoldingRightWalksOneSquareEvery250msOnTheGround)
+{
+    frames(1);
+    moveTimer = clockMs() - 1000;   // the last step was long ago: the first one comes at once
+    press(KEY_RIGHT);
+    framesFor(900);   // steps at 0, 250, 500 and 750 ms (each up to a frame late)
+    release(KEY_RIGHT);
+    frames(1);
+    EXPECT_EQ(Player.x, 4.0f);
+    EXPECT_TRUE(anyPlaying(steps));
+    tap(KEY_C);
+    EXPECT_EQ(lastSpoken(), "4 of 40");
+}
+
+TEST_F(GameTest, WallsStopThePlayerAtBothEnds)
+{
+    press(KEY_J);   // J walks left like the arrow
+    framesFor(600);
+    release(KEY_J);
+    frames(1);
+    EXPECT_EQ(Player.x, 0.0f);
+    EXPECT_TRUE(sound_is_playing(wallSound));
+    EXPECT_FALSE(anyPlaying(steps));
+
+    sound_stop(wallSound);
+    Player.x = float(maxpos) - 1;
+    press(KEY_L);
+    framesFor(600);
+    release(KEY_L);
+    frames(1);
+    EXPECT_EQ(Player.x, float(maxpos));
+    EXPECT_TRUE(sound_is_playing(wallSound));
+}
+
+TEST_F(GameTest, AJumpLastsItsTimeAndSpeedsUpSteps)
+{
+    frames(2);
+    tap(KEY_UP);
+    EXPECT_EQ(jumping, 1);
+    EXPECT_TRUE(sound_is_playing(jumpSound));
+    int64_t started = jumpStart;
+    tap(KEY_I);   // a second jump key during the jump changes nothing
+    EXPECT_EQ(jumpStart, started);
+
+    // In the air: a step every 150 ms, silent.
+    moveTimer = clockMs() - 1000;
+    press(KEY_RIGHT);
+    framesFor(400);   // steps at 0, 150 and 300 ms
+    release(KEY_RIGHT);
+    frames(1);
+    EXPECT_EQ(Player.x, 3.0f);
+    EXPECT_FALSE(anyPlaying(steps));
+
+    while (clockMs() < started + 800 - 6)
+        frames(1);
+    EXPECT_EQ(jumping, 1);
+    framesFor(12);
+    EXPECT_EQ(jumping, 0);
+    EXPECT_TRUE(sound_is_playing(landSound));
+}
+
+TEST_F(GameTest, EnemySpawnsWalksStrikesInReachAndDiesForPay)
+{
+    enemySpawnTimer = clockMs() - enemySpawnTime;   // due now
+    frames(1);
+    ASSERT_EQ(Enemy.dead, 0);
+    EXPECT_EQ(Enemy.health, 30);
+    EXPECT_TRUE(sound_is_playing(Enemy.loopSound));
+    EXPECT_GE(Enemy.x, 0);
+    EXPECT_LE(Enemy.x, maxpos);
+
+    // It walks one square towards the player every 500 ms.
+    Enemy.x = 10;
+    Enemy.lastMove = clockMs();
+    Enemy.lastAttack = clockMs();
+    framesFor(1010);
+    EXPECT_EQ(Enemy.x, 8);
+
+    // Three squares away: out of reach, the blow falls due but misses.
+    Enemy.x = 3;
+    Enemy.lastMove = clockMs() + 100000;   // standing still
+    Enemy.lastAttack = clockMs() - Enemy.attackInterval;
+    frames(1);
+    EXPECT_EQ(Player.health, 100.0f);
+    EXPECT_FALSE(anyPlaying(pains));
+    // Exactly its reach away: hit for 1 to 5 plus level / 8.
+    Enemy.x = 2;
+    Enemy.lastAttack = clockMs() - Enemy.attackInterval;
+    frames(1);
+    EXPECT_GE(Player.health, 100.0f - 5.125f);
+    EXPECT_LE(Player.health, 100.0f - 1.125f);
+    EXPECT_TRUE(anyPlaying(pains));
+
+    // Its death: level, kills, pay, silence, and the wait before the next one.
+    int64_t killsBefore = kills;
+    Enemy.health = 0;
+    frames(1);
+    EXPECT_EQ(Enemy.dead, 1);
+    EXPECT_EQ(Enemy.level, 2);
+    EXPECT_EQ(kills, killsBefore + 1);
+    EXPECT_GE(money, 5);
+    EXPECT_LE(money, 10);
+    EXPECT_FALSE(sound_is_playing(Enemy.loopSound));
+    EXPECT_TRUE(sound_is_playing(Enemy.deathSound));
+    frames(10);
+    EXPECT_EQ(Enemy.dead, 1);
+    enemySpawnTimer = clockMs() - enemySpawnTime;
+    frames(1);
+    EXPECT_EQ(Enemy.health, 35);
+}
+
+TEST_F(GameTest, EnemyPaysMoreFromLevelFive)
+{
+    enemySpawnTimer = clockMs() - enemySpawnTime;
+    frames(1);
+    Enemy.level = 9;   // dies into level 10: 5 to 10 plus 2
+    Enemy.health = -3;
+    money = 0;
+    frames(1);
+    EXPECT_GE(money, 7);
+    EXPECT_LE(money, 12);
+}
+
+TEST_F(GameTest, EscapeEndsTheGameAndSavesThePlayTime)
+{
+    framesFor(2500);
+    press(KEY_ESCAPE);
+    FrameResult result = FrameResult::Running;
+    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
+        result = gameFrame();
+    EXPECT_EQ(result, FrameResult::Escaped);
+    EXPECT_FALSE(sound_is_playing(ambience));
+    std::ifstream in(settingsPath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "\xEF\xBB\xBF\r\nplaytime = " + std::to_string(playtime) + "\r\n");
+    EXPECT_GE(playtime, 2000);
+}
+
+TEST_F(GameTest, PlayTimeContinuesFromTheSavedTotal)
+{
+    openPreferences(settingsPath());
+    writePreferenceInt("playtime", 60000);
+    closePreferences();
+    loadSettings();
+    EXPECT_EQ(playtime, 60000);
+    framesFor(5100);
+    EXPECT_GE(playtime, 64000);
+    openPreferences(settingsPath());
+    EXPECT_GE(readPreferenceInt("playtime", 0), 64000);   // saved every 5 s
+    closePreferences();
+}
+
+TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
+{
+    // M is held when the player switches away and let go in the other window.
+    press(KEY_M);
+    frames(1);
+    ASSERT_EQ(speechHistory.size(), 1u);
+    headless_post_activation(0, false);
+    release(KEY_M);
+    press(KEY_ESCAPE);   // goes to the other window
+    frames(5);
+    EXPECT_EQ(speechHistory.size(), 1u);
+    headless_post_activation(0, true);
+    frames(3);
+    // M never showed its release, so its latch is still set: the first press back in front says nothing,
+    // the one after it does.
+    tap(KEY_M);
+    EXPECT_EQ(speechHistory.size(), 1u);
+    tap(KEY_M);
+    EXPECT_EQ(speechHistory.size(), 2u);
+}
+
+TEST_F(GameTest, DeathEndsTheGame)
+{
+    Player.health = 0.5f;
+    enemySpawnTimer = clockMs() - enemySpawnTime;
+    frames(1);
+    Enemy.x = 0;
+    Enemy.lastAttack = clockMs() - Enemy.attackInterval;
+    EXPECT_EQ(gameFrame(), FrameResult::Died);
+}
+
+} // namespace

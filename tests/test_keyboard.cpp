@@ -1,0 +1,132 @@
+// The game's polled keyboard and the one-shot test built on it.
+#include "key/key_once.h"
+#include "key/scan_codes.h"
+#include "runtime/keyboard.h"
+#include "runtime/window.h"
+#include "runtime/window_testing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_use_headless();
+        ASSERT_TRUE(window_init());
+        openMainWindow(0, 480, 640, 400, 400, "Test");
+        shutdownKeyboard();
+        ASSERT_NE(initKeyboard(), 0);
+        createKeyLatchTable();
+    }
+    void TearDown() override
+    {
+        shutdownKeyboard();
+        window_shutdown();
+    }
+    void key(int64_t scan, bool down)
+    {
+        for (int64_t hw = 8; hw < 256; ++hw)
+            if (scanCodeOfHardwareKey(hw) == scan) {
+                headless_post_raw_key(0, hw, down);
+                return;
+            }
+        FAIL() << "no key for " << scan;
+    }
+    void pump()
+    {
+        while (headless_pending_messages() > 0)
+            pollEvent();
+    }
+    int64_t read()
+    {
+        pump();
+        return readKeyboard();
+    }
+};
+
+TEST_F(KeyboardTest, HardwareKeysMapToScanCodes)
+{
+    struct { int64_t hw, scan; } cases[] = {{9, KEY_ESCAPE}, {65, KEY_SPACE}, {111, KEY_UP}, {113, KEY_LEFT},
+                                            {114, KEY_RIGHT}, {112, KEY_PGUP}, {117, KEY_PGDN}, {50, KEY_LSHIFT},
+                                            {62, KEY_RSHIFT}, {67, KEY_F1}, {38, KEY_A}, {10, KEY_1}};
+    for (auto c : cases)
+        EXPECT_EQ(scanCodeOfHardwareKey(c.hw), c.scan) << c.hw;
+    EXPECT_EQ(scanCodeOfHardwareKey(0), 0);
+}
+
+TEST_F(KeyboardTest, DownIsALevelAndReleasedAnEdge)
+{
+    EXPECT_EQ(keyDown(KEY_M), 0);   // nothing before the first read
+    key(KEY_M, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyboardState(), KEYBOARD_ACQUIRED);
+    EXPECT_EQ(keyPressedOnce(KEY_M), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(read(), 1);
+        EXPECT_EQ(keyDown(KEY_M), 1);
+        EXPECT_EQ(keyPressedOnce(KEY_M), 0);
+    }
+    key(KEY_M, false);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_M), 0);
+    EXPECT_EQ(keyReleased(KEY_M), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_M), 0);   // clears the latch
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyReleased(KEY_M), 0);
+    key(KEY_M, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_M), 1);
+    EXPECT_EQ(keyDown(255), 0);
+    EXPECT_EQ(keyDown(-1), 0);
+}
+
+TEST_F(KeyboardTest, APressAndReleaseBetweenTwoReadsIsNeverSeen)
+{
+    ASSERT_EQ(read(), 1);
+    key(KEY_K, true);
+    key(KEY_K, false);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_K), 0);
+    EXPECT_EQ(keyReleased(KEY_K), 0);
+    EXPECT_EQ(keyPressedOnce(KEY_K), 0);
+}
+
+TEST_F(KeyboardTest, AReleaseNobodyAskedAboutKeepsTheLatch)
+{
+    key(KEY_H, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_H), 1);
+    key(KEY_H, false);
+    ASSERT_EQ(read(), 1);   // released, but nobody asks in this frame
+    ASSERT_EQ(read(), 1);
+    key(KEY_H, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_H), 0);   // the next press is not reported ...
+    key(KEY_H, false);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_H), 0);
+    key(KEY_H, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_H), 1);   // ... the one after it is
+}
+
+TEST_F(KeyboardTest, LosingTheForegroundFailsOneReadThenStartsClean)
+{
+    key(KEY_SPACE, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(renderAreaActive(), 1);
+    headless_post_activation(0, false);
+    pump();
+    EXPECT_EQ(renderAreaActive(), 0);
+    headless_post_activation(0, true);
+    EXPECT_EQ(read(), 0);   // the device was lost
+    EXPECT_EQ(keyboardState(), KEYBOARD_CREATED);
+    EXPECT_EQ(keyDown(KEY_SPACE), 0);
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_SPACE), 0);   // held since before: not seen until pressed again
+    EXPECT_EQ(keyReleased(KEY_SPACE), 0);
+}
+
+} // namespace
