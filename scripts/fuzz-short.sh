@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds every fuzz target (fuzz/fuzz_*.cpp) and runs each one for a short while; stops at the first crash.
+#   scripts/fuzz-short.sh [BUILD_DIR] [SECONDS]      defaults: build-fuzz in the source folder, 30 s per target
+# Needs clang with libFuzzer (scripts/install-deps.sh --test). The corpus grows in BUILD_DIR/fuzz-corpus/NAME
+# from run to run; fuzz/corpus/NAME, when present, is read as extra seeds.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-fuzz}
+seconds=${2:-30}
+case "$seconds" in ''|*[!0-9]*) echo "usage: $0 [BUILD_DIR] [SECONDS]" >&2; exit 2 ;; esac
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCRV_FUZZ=ON -DCRV_BENCH=OFF >/dev/null
+fi
+
+names=()
+for src in "$root"/fuzz/fuzz_*.cpp; do
+    [ -e "$src" ] || continue
+    names+=("$(basename "$src" .cpp)")
+done
+[ ${#names[@]} -gt 0 ] || { echo "no fuzz targets" >&2; exit 1; }
+cmake --build "$build" -j"$(nproc)" --target "${names[@]}" packtool
+
+# Seeds for the pack reader: small packs of both versions, raw and compressed entries, tiny and default blocks.
+pack_seeds="$build/fuzz-corpus/fuzz_pack"
+if [ ! -d "$pack_seeds" ]; then
+    mkdir -p "$pack_seeds"
+    work=$(mktemp -d)
+    printf 'jump jump jump land land wall wall wall wall\n' > "$work/jump.ogg"
+    head -c 200 /dev/urandom > "$work/noise.ogg"
+    : > "$work/empty.ogg"
+    "$build/packtool" create "$pack_seeds/v2.dat" "$work/jump.ogg" "$work/noise.ogg" "$work/empty.ogg"
+    "$build/packtool" create --block-size 7 "$pack_seeds/v2-small-blocks.dat" "$work/jump.ogg"
+    "$build/packtool" create --v1 --block-size 16 "$pack_seeds/v1.dat" "$work/jump.ogg" "$work/empty.ogg"
+    rm -rf "$work"
+fi
+
+for name in "${names[@]}"; do
+    corpus="$build/fuzz-corpus/$name"
+    mkdir -p "$corpus"
+    extra=()
+    [ -d "$root/fuzz/corpus/$name" ] && extra+=("$root/fuzz/corpus/$name")
+    bin="$build/fuzz/$name"
+    [ -x "$bin" ] || bin="$build/$name"
+    echo "=== $name for $seconds s"
+    # Crash reproducers land in BUILD_DIR.
+    (cd "$build" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        "$corpus" "${extra[@]}")
+done
+echo "=== fuzzing found nothing"
