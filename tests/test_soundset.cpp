@@ -1,0 +1,463 @@
+// The default sound set as the game will hear it: soundgen is run into a scratch folder, every file is decoded with
+// libvorbisfile and measured. Names, formats, levels, loop seams and determinism are checked on the decoded audio,
+// not on the generator's own report.
+#include <gtest/gtest.h>
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#if __has_include("runtime/pack.h")
+#include "runtime/pack.h"
+#define CRV_HAVE_PACK_READER 1
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kRate = 44100;
+
+struct Decoded {
+    int channels = 0;
+    long rate = 0;
+    std::vector<std::vector<float>> pcm;  // planar
+    size_t frames() const { return pcm.empty() ? 0 : pcm[0].size(); }
+};
+
+// Every name the game loads: fixed names, the numbered step and pain series, and four files per weapon, whose
+// numbers run from 0 (fists) to 5 (taser).
+std::vector<std::string> expectedNames()
+{
+    std::vector<std::string> names = {"amb",        "menumusic",  "menuenter", "menuclick", "death",
+                                      "jump",       "land",       "wall",      "copter",    "coptergun",
+                                      "copteroff",  "copteron",   "copterturn", "item",     "itemget",
+                                      "enemy",      "enemydeath", "enemyhit",  "enemypush"};
+    for (int i = 1; i <= 5; ++i) {
+        names.push_back("step" + std::to_string(i));
+        names.push_back("pain" + std::to_string(i));
+    }
+    for (int w = 0; w <= 5; ++w)
+        for (const char *kind : {"fire", "draw", "hit1", "hit2"})
+            names.push_back("weapon" + std::to_string(w) + kind);
+    return names;
+}
+
+const std::set<std::string> kLoops = {"amb", "menumusic", "copter", "item", "enemy"};
+
+// Sounds the game places by distance (pan and volume from the squares between the player and the source).
+std::vector<std::string> placedNames()
+{
+    std::vector<std::string> names = {"enemy", "enemydeath", "enemyhit", "enemypush", "copter", "coptergun", "item"};
+    for (int i = 1; i <= 5; ++i)
+        names.push_back("step" + std::to_string(i));  // the enemy's footsteps use the same files
+    for (int w = 0; w <= 5; ++w) {
+        names.push_back("weapon" + std::to_string(w) + "hit1");
+        names.push_back("weapon" + std::to_string(w) + "hit2");
+    }
+    return names;
+}
+
+bool decodeFile(const fs::path &path, Decoded &out, std::string &error)
+{
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) {
+        error = "not an Ogg Vorbis stream";
+        return false;
+    }
+    const vorbis_info *vi = ov_info(&vf, -1);
+    out.channels = vi->channels;
+    out.rate = vi->rate;
+    out.pcm.assign(static_cast<size_t>(vi->channels), {});
+    int section = 0;
+    bool ok = true;
+    for (;;) {
+        float **buf = nullptr;
+        const long got = ov_read_float(&vf, &buf, 4096, &section);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            error = "decode error " + std::to_string(got);
+            ok = false;
+            break;
+        }
+        for (int c = 0; c < out.channels; ++c)
+            out.pcm[static_cast<size_t>(c)].insert(out.pcm[static_cast<size_t>(c)].end(), buf[c], buf[c] + got);
+    }
+    ov_clear(&vf);
+    return ok;
+}
+
+std::vector<unsigned char> readBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path scratchDir(const char *tag)
+{
+    std::string pattern = (fs::temp_directory_path() / (std::string("crv-soundset-") + tag + "-XXXXXX")).string();
+    const char *made = mkdtemp(pattern.data());
+    return made ? fs::path(made) : fs::path();
+}
+
+int runSoundgen(const fs::path &dir)
+{
+    const std::string cmd = std::string("\"") + CRV_BINARY_DIR + "/soundgen\" --quiet \"" + dir.string() + "\"";
+    return std::system(cmd.c_str());
+}
+
+double peakOf(const Decoded &d)
+{
+    double p = 0;
+    for (const auto &ch : d.pcm)
+        for (float x : ch)
+            p = std::max(p, static_cast<double>(std::fabs(x)));
+    return p;
+}
+
+double db(double x)
+{
+    return x <= 1e-12 ? -240.0 : 20.0 * std::log10(x);
+}
+
+// The loudness meters' frequency weighting (ITU-R BS.1770: a +4 dB shelf over the upper range, and a high-pass
+// under the lowest bass), with its published 48 kHz coefficients; at 44.1 kHz its corners sit about 9 % lower,
+// which does not matter for comparing sounds with each other.
+std::vector<double> weighted(const std::vector<float> &x)
+{
+    struct Section {
+        double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+        double run(double in)
+        {
+            const double out = b0 * in + z1;
+            z1 = b1 * in - a1 * out + z2;
+            z2 = b2 * in - a2 * out;
+            return out;
+        }
+    };
+    Section shelf{1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585};
+    Section highpass{1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    std::vector<double> out(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        out[i] = highpass.run(shelf.run(x[i]));
+    return out;
+}
+
+// Weighted RMS level in dB: over the loudest 100 ms of a one-shot (shorter sounds count as padded with silence),
+// over the whole of a loop.
+double levelDb(const Decoded &d, bool loop)
+{
+    const size_t n = d.frames();
+    std::vector<double> power(n, 0.0);
+    for (const auto &ch : d.pcm) {
+        const std::vector<double> w = weighted(ch);
+        for (size_t i = 0; i < n; ++i)
+            power[i] += w[i] * w[i];
+    }
+    if (loop) {
+        double sum = 0;
+        for (double p : power)
+            sum += p;
+        return db(std::sqrt(sum / static_cast<double>(n)));
+    }
+    const size_t win = kRate / 10;
+    double sum = 0, best = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sum += power[i];
+        if (i >= win)
+            sum -= power[i - win];
+        best = std::max(best, sum);
+    }
+    return db(std::sqrt(best / static_cast<double>(win)));
+}
+
+double rmsDb(const std::vector<float> &x, size_t from, size_t to)
+{
+    double sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return db(std::sqrt(sum / static_cast<double>(std::max<size_t>(1, to - from))));
+}
+
+// How a loop's end meets its start: the jump from its last sample to its first, over the RMS of all its
+// sample-to-sample steps. A loop cut at the wrong point jumps by many typical steps; a clean one by about one.
+// (The lossy coding leaves each end with its own small error, so the seam is compared with the sound's own
+// movement, not required to be exact.)
+double seamRatio(const std::vector<float> &x)
+{
+    const size_t n = x.size();
+    double step2 = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double d = static_cast<double>(x[i + 1]) - x[i];
+        step2 += d * d;
+    }
+    const double stepRms = std::sqrt(step2 / static_cast<double>(n - 1));
+    return std::fabs(static_cast<double>(x[0]) - x[n - 1]) / stepRms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// One run of soundgen and its decoded output, shared by every test here.
+class SoundSet : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = scratchDir("a");
+        ASSERT_FALSE(dir_.empty());
+        exitCode_ = runSoundgen(dir_);
+        for (const auto &entry : fs::directory_iterator(dir_)) {
+            if (entry.path().extension() != ".ogg")
+                continue;
+            Decoded d;
+            std::string error;
+            const std::string name = entry.path().stem().string();
+            if (decodeFile(entry.path(), d, error))
+                sounds_[name] = std::move(d);
+            else
+                errors_[name] = error;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        if (!dir_.empty())
+            fs::remove_all(dir_, ec);
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(exitCode_, 0) << "soundgen failed (is it built? " << CRV_BINARY_DIR << "/soundgen)";
+    }
+    static const Decoded &sound(const std::string &name)
+    {
+        static const Decoded none;
+        const auto it = sounds_.find(name);
+        return it == sounds_.end() ? none : it->second;
+    }
+
+    static inline fs::path dir_;
+    static inline int exitCode_ = -1;
+    static inline std::map<std::string, Decoded> sounds_;
+    static inline std::map<std::string, std::string> errors_;
+};
+
+TEST_F(SoundSet, EveryNameTheGameAsksForIsWrittenAndDecodes)
+{
+    for (const std::string &name : expectedNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(errors_.count(name)) << errors_[name];
+        ASSERT_TRUE(sounds_.count(name)) << name << ".ogg missing";
+        const Decoded &d = sound(name);
+        // The game's normal pitch is the file's own rate; the copter's engine is set to 44100 Hz in patrol.
+        EXPECT_EQ(d.rate, kRate);
+        EXPECT_TRUE(d.channels == 1 || d.channels == 2);
+        EXPECT_GT(d.frames(), static_cast<size_t>(kRate / 50));
+        EXPECT_GT(peakOf(d), 0.05) << "practically silent";
+    }
+    EXPECT_EQ(sounds_.size() + errors_.size(), expectedNames().size()) << "files the game never asks for";
+}
+
+TEST_F(SoundSet, PlacedSoundsAreMono)
+{
+    // The engine pans only mono sounds; a stereo file would not move with its source.
+    for (const std::string &name : placedNames()) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(sound(name).channels, 1);
+    }
+}
+
+TEST_F(SoundSet, PeaksStayUnderMinusOneDbfsWithNoOffsetAndCleanEdges)
+{
+    const double ceiling = std::pow(10.0, -1.0 / 20.0);
+    for (const auto &[name, d] : sounds_) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(peakOf(d), ceiling);
+        for (const auto &ch : d.pcm) {
+            double mean = 0;
+            for (float x : ch)
+                mean += x;
+            mean /= static_cast<double>(ch.size());
+            EXPECT_LT(std::fabs(mean), 0.002) << "DC offset";
+            if (!kLoops.count(name)) {
+                // A one-shot starts and ends at silence, so neither its start nor its end clicks.
+                EXPECT_LT(std::fabs(ch.front()), 0.02);
+                EXPECT_LT(std::fabs(ch.back()), 0.02);
+            }
+        }
+    }
+}
+
+TEST_F(SoundSet, LoopsJoinWithoutAJump)
+{
+    for (const std::string &name : kLoops) {
+        const Decoded &d = sound(name);
+        ASSERT_GT(d.frames(), static_cast<size_t>(kRate / 2)) << name;
+        for (size_t c = 0; c < d.pcm.size(); ++c) {
+            SCOPED_TRACE(name + " channel " + std::to_string(c));
+            EXPECT_LT(seamRatio(d.pcm[c]), 3.0);
+        }
+    }
+}
+
+TEST_F(SoundSet, SeamMeasureCatchesALoopCutShort)
+{
+    // The seam check above must be able to fail: the same loops cut at an arbitrary point do jump.
+    for (const char *name : {"menumusic", "amb", "copter"}) {
+        SCOPED_TRACE(name);
+        const auto &x = sound(name).pcm.at(0);
+        const std::vector<float> cut(x.begin(), x.end() - 7919);
+        EXPECT_GT(seamRatio(cut), 3.0);
+    }
+}
+
+TEST_F(SoundSet, LevelsMatchTheirPeers)
+{
+    // Sounds heard side by side in play are within a few dB of their group's median, so none jumps out.
+    struct Group {
+        const char *name;
+        std::vector<std::string> members;
+        double toleranceDb;
+    };
+    std::vector<Group> groups = {
+        {"steps", {}, 3.0}, {"pains", {}, 4.0}, {"weapon fire", {}, 6.0}, {"hits", {"enemyhit", "enemypush"}, 6.0},
+        {"weapon draw", {}, 6.0}, {"placed loops", {"enemy", "copter", "item"}, 4.0},
+    };
+    for (int i = 1; i <= 5; ++i) {
+        groups[0].members.push_back("step" + std::to_string(i));
+        groups[1].members.push_back("pain" + std::to_string(i));
+    }
+    for (int w = 0; w <= 5; ++w) {
+        const std::string stem = "weapon" + std::to_string(w);
+        groups[2].members.push_back(stem + "fire");
+        groups[3].members.push_back(stem + "hit1");
+        groups[3].members.push_back(stem + "hit2");
+        groups[4].members.push_back(stem + "draw");
+    }
+    std::vector<double> oneShots;
+    for (const Group &g : groups) {
+        std::vector<double> levels;
+        for (const std::string &name : g.members)
+            levels.push_back(levelDb(sound(name), kLoops.count(name) > 0));
+        const double mid = median(levels);
+        for (size_t i = 0; i < levels.size(); ++i) {
+            EXPECT_NEAR(levels[i], mid, g.toleranceDb) << g.name << ": " << g.members[i];
+            if (!kLoops.count(g.members[i]))
+                oneShots.push_back(levels[i]);
+        }
+    }
+    // Across the groups, no one-shot is far louder or quieter than the set as a whole.
+    const double all = median(oneShots);
+    for (const auto &[name, d] : sounds_) {
+        if (kLoops.count(name))
+            continue;
+        EXPECT_NEAR(levelDb(d, false), all, 10.0) << name;
+    }
+    // The beds stay under what happens on top of them: the ambience plays at full volume all game long.
+    EXPECT_LT(levelDb(sound("amb"), true), levelDb(sound("enemy"), true) - 3.0);
+    EXPECT_LT(levelDb(sound("amb"), true), all - 12.0);
+}
+
+TEST_F(SoundSet, RapidFireSoundsEndBeforeTheNextRound)
+{
+    // The machine gun fires every 100 ms and the copter's gun every 120 ms; a longer sound would be cut off by
+    // the next round every time.
+    EXPECT_LE(sound("weapon3fire").frames(), static_cast<size_t>(kRate / 10));
+    EXPECT_LE(sound("coptergun").frames(), static_cast<size_t>(kRate * 12 / 100));
+}
+
+TEST_F(SoundSet, WallBumpRingsOnWhereAFootstepIsOver)
+{
+    // Players mistake a short knock at the board's end for a step: the wall's sound goes on ringing well after
+    // every footstep has died away.
+    const auto tail = [](const Decoded &d) {
+        const auto &x = d.pcm.at(0);
+        const size_t from = kRate / 4, to = std::min(x.size(), static_cast<size_t>(kRate * 6 / 10));
+        return from < to ? rmsDb(x, from, to) : -240.0;
+    };
+    const double wall = tail(sound("wall"));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_GT(wall, tail(sound("step" + std::to_string(i))) + 25.0) << "step" << i;
+    EXPECT_GT(wall, levelDb(sound("wall"), false) - 25.0);
+}
+
+TEST_F(SoundSet, NoTwoSoundsAreTheSame)
+{
+    // Every file is its own sound: none is a copy of another, not even within the numbered series.
+    std::vector<std::string> names;
+    for (const auto &[name, d] : sounds_)
+        names.push_back(name);
+    for (size_t a = 0; a < names.size(); ++a)
+        for (size_t b = a + 1; b < names.size(); ++b) {
+            const auto &x = sound(names[a]).pcm.at(0);
+            const auto &y = sound(names[b]).pcm.at(0);
+            const size_t n = std::min(x.size(), y.size());
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < n; ++i) {
+                xy += static_cast<double>(x[i]) * y[i];
+                xx += static_cast<double>(x[i]) * x[i];
+                yy += static_cast<double>(y[i]) * y[i];
+            }
+            EXPECT_LT(std::fabs(xy) / std::sqrt(xx * yy + 1e-30), 0.9) << names[a] << " and " << names[b];
+        }
+}
+
+TEST_F(SoundSet, MenuMusicPlaysHalfAMinuteBeforeItRepeats)
+{
+    const Decoded &m = sound("menumusic");
+    EXPECT_GE(m.frames(), static_cast<size_t>(30 * kRate));
+    // It is not one held chord: its level moves with the beat and the phrases.
+    const auto &x = m.pcm.at(0);
+    std::vector<double> windows;
+    for (size_t i = 0; i + kRate / 10 <= x.size(); i += kRate / 10)
+        windows.push_back(rmsDb(x, i, i + kRate / 10));
+    std::sort(windows.begin(), windows.end());
+    EXPECT_GT(windows[windows.size() * 9 / 10] - windows[windows.size() / 10], 3.0);
+}
+
+TEST_F(SoundSet, TwoRunsWriteTheSameBytes)
+{
+    const fs::path other = scratchDir("b");
+    ASSERT_FALSE(other.empty());
+    ASSERT_EQ(runSoundgen(other), 0);
+    for (const std::string &name : expectedNames()) {
+        SCOPED_TRACE(name);
+        const auto a = readBytes(dir_ / (name + ".ogg"));
+        const auto b = readBytes(other / (name + ".ogg"));
+        EXPECT_FALSE(a.empty());
+        EXPECT_TRUE(a == b);
+    }
+    std::error_code ec;
+    fs::remove_all(other, ec);
+}
+
+#ifdef CRV_HAVE_PACK_READER
+TEST_F(SoundSet, BuiltPackHoldsEveryName)
+{
+    const fs::path pack = fs::path(CRV_BINARY_DIR) / "sounds.dat";
+    if (!fs::exists(pack))
+        GTEST_SKIP() << "no sounds.dat in the build folder (build the `sounds` target)";
+    ASSERT_NE(pack_open(7, pack.string()), 0);
+    ASSERT_EQ(pack_examine(7), 1);
+    std::set<std::string> inPack;
+    while (pack_next_entry(7) == 1)
+        inPack.insert(pack_entry_name(7));
+    pack_close(7);
+    for (const std::string &name : expectedNames())
+        EXPECT_TRUE(inPack.count(name + ".ogg")) << name << ".ogg not in sounds.dat";
+}
+#endif
+
+}  // namespace
