@@ -204,6 +204,9 @@ TEST_F(WindowTest, ReactivationGivesTheFocusBack)
 {
     makeList(3);
     EXPECT_EQ(focusedGadget(), 10);
+    headless_post_activation(0, true);   // the first activation keeps the focus where the program put it
+    EXPECT_EQ(pollEvent(), 1);
+    EXPECT_EQ(focusedGadget(), 10);
     headless_post_activation(0, false);
     EXPECT_EQ(pollEvent(), 1);
     EXPECT_FALSE(windowActive(0));

@@ -26,10 +26,12 @@ struct Shortcut {
     int64_t command;
 };
 
+constexpr int64_t NOTHING_REMEMBERED = -2;
+
 struct WindowRec {
     std::vector<Shortcut> shortcuts;
     int64_t focus = -1;        // gadget with the keyboard focus, -1: the window itself
-    int64_t rememberedFocus = -1;
+    int64_t rememberedFocus = NOTHING_REMEMBERED;   // what had the focus when the window last lost the foreground
     int64_t deactivations = 0;
     bool enabled = true;
 };
@@ -253,7 +255,7 @@ void desktop_activation(int64_t window, bool active)
     if (!active) {
         it->second.deactivations += 1;
         it->second.rememberedFocus = it->second.focus;
-    } else {
+    } else if (it->second.rememberedFocus != NOTHING_REMEMBERED) {
         // Back in the foreground: the control that had the focus gets it again.
         setFocus(window, it->second.rememberedFocus);
     }

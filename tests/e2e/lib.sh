@@ -4,6 +4,8 @@ set -u
 PY=/usr/bin/python3            # Debian's python, the one with pyatspi
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FAILS=0
+# Test machines have no sound card: OpenAL's null output plays (silently) in its place.
+export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 
 fail() { echo "FAIL: $*" >&2; FAILS=$((FAILS + 1)); }
 pass() { echo "ok: $*"; }
@@ -43,7 +45,7 @@ in_desktop() {
 wait_window() {
     local title=$1 id=""
     for _ in $(seq 100); do
-        id=$(xdotool search --name "^$(printf '%s' "$title" | sed 's/[.[\*^$]/\\&/g')\$" 2>/dev/null | head -n1)
+        id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[.[\*^$]/\\&/g')\$" 2>/dev/null | head -n1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done

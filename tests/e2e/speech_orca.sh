@@ -3,7 +3,7 @@
 # quick burst among them. Each non-empty line must appear in Orca's speech exactly once, exactly as spoken.
 # usage: speech_orca.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/lib.sh"
-SPEAKER=$2/tests/corvanta_e2e_speaker
+SPEAKER=$(realpath "$2")/tests/corvanta_e2e_speaker
 ORCA_SESSION=$E2E_DIR/orca-session.sh
 fresh_home
 OUT=$E2E_ROOT/orca

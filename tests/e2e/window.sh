@@ -3,7 +3,7 @@
 # up with its exact title, its configuration folders exist, and closing the window ends it with exit code 0.
 # usage: window.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/lib.sh"
-GAME=$1
+GAME=$(realpath "$1")
 fresh_home
 
 # No display at all.

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A player's first session, end to end, under the Orca screen reader: the main menu as a list Orca reads, a game
+# with its spoken reports (position, money, jump time), walking, Escape back to the menu, and Exit. Afterwards
+# the settings file holds the play time.
+# usage: play.sh CORVANTA_BINARY BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+GAME=$(realpath "$1")
+[ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
+fresh_home
+# The game is started from another folder: it finds the sound data beside its binary.
+mkdir -p "$E2E_ROOT/play"
+cd "$E2E_ROOT/play" || exit 1
+: >"$E2E_ROOT/results.txt"
+SESSION_ROOT=$E2E_ROOT WM=openbox ORCA_WAIT=1 bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" \
+    $PY "$E2E_DIR/play_driver.py" "$GAME" "$E2E_ROOT/results.txt" >"$E2E_ROOT/session.log" 2>&1
+rc=$?
+cat "$E2E_ROOT/results.txt"
+[ $rc -eq 0 ] || fail "the driver reported failures (exit $rc)"
+
+spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log")
+said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
+said "Main Menu list." || printf '%s\n' "$spoken" | grep -q "Main Menu" && pass "Orca read the menu's name" \
+    || fail "Orca never said Main Menu"
+said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
+    || fail "Orca did not read the play time line"
+said "0 of 40" && pass "C: \"0 of 40\"" || fail "C was not spoken as \"0 of 40\""
+said "0 dollars" && pass "M: \"0 dollars\"" || fail "M was not spoken"
+said "Jump time: 800" && pass "F4: \"Jump time: 800\"" || fail "F4 was not spoken"
+moved=$(printf '%s\n' "$spoken" | sed -n 's/^\([0-9]*\) of 40\.\{0,1\}$/\1/p' | tail -n1)
+[ -n "$moved" ] && [ "$moved" -ge 3 ] && [ "$moved" -le 5 ] && pass "about a second of Right walked $moved squares" \
+    || fail "after holding Right the position was \"$moved\""
+
+ini=$HOME/.config/CRV/crv.ini
+if [ -f "$ini" ]; then
+    value=$(tr -d '\r' <"$ini" | sed -n 's/^playtime = \([0-9]*\)$/\1/p')
+    [ -n "$value" ] && [ "$value" -gt 0 ] && pass "crv.ini holds the play time ($value ms)" || fail "crv.ini: $(od -c "$ini" | head -3)"
+    [ "$(head -c 3 "$ini" | od -An -tx1 | tr -d ' ')" = "efbbbf" ] && pass "crv.ini starts with the byte order mark" \
+        || fail "crv.ini has no byte order mark"
+else
+    fail "no $ini"
+fi
+[ $FAILS -eq 0 ] || { echo "--- Orca spoke:"; printf '%s\n' "$spoken"; echo "--- game log:"; cat "$E2E_ROOT/play/game.log"; }
+[ -n "${KEEP:-}" ] || rm -rf "$E2E_ROOT"
+finish
