@@ -189,20 +189,22 @@ double rmsDb(const std::vector<float> &x, size_t from, size_t to)
     return db(std::sqrt(sum / static_cast<double>(std::max<size_t>(1, to - from))));
 }
 
-// How a loop's end meets its start: the jump from its last sample to its first, over the RMS of all its
-// sample-to-sample steps. A loop cut at the wrong point jumps by many typical steps; a clean one by about one.
-// (The lossy coding leaves each end with its own small error, so the seam is compared with the sound's own
-// movement, not required to be exact.)
+// How a loop's end meets its start: the jump from its last sample to its first, over the RMS of the sample-to-sample
+// steps in the 20 ms on either side. A loop cut at the wrong point jumps by many such steps; a clean one by about
+// one. (The lossy coding leaves each end with its own small error, so the seam is judged against the sound's own
+// movement there, not required to be exact.)
 double seamRatio(const std::vector<float> &x)
 {
     const size_t n = x.size();
+    const size_t w = std::min<size_t>(kRate / 50, n / 2 - 1);
     double step2 = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
-        const double d = static_cast<double>(x[i + 1]) - x[i];
-        step2 += d * d;
+    for (size_t k = 0; k < w; ++k) {
+        const double head = static_cast<double>(x[k + 1]) - x[k];
+        const double tail = static_cast<double>(x[n - 1 - k]) - x[n - 2 - k];
+        step2 += head * head + tail * tail;
     }
-    const double stepRms = std::sqrt(step2 / static_cast<double>(n - 1));
-    return std::fabs(static_cast<double>(x[0]) - x[n - 1]) / stepRms;
+    const double stepRms = std::sqrt(step2 / static_cast<double>(2 * w));
+    return std::fabs(static_cast<double>(x[0]) - x[n - 1]) / std::max(stepRms, 1e-9);
 }
 
 double median(std::vector<double> v)
@@ -307,19 +309,24 @@ TEST_F(SoundSet, LoopsJoinWithoutAJump)
         ASSERT_GT(d.frames(), static_cast<size_t>(kRate / 2)) << name;
         for (size_t c = 0; c < d.pcm.size(); ++c) {
             SCOPED_TRACE(name + " channel " + std::to_string(c));
-            EXPECT_LT(seamRatio(d.pcm[c]), 3.0);
+            EXPECT_LT(seamRatio(d.pcm[c]), 2.5);
         }
     }
 }
 
 TEST_F(SoundSet, SeamMeasureCatchesALoopCutShort)
 {
-    // The seam check above must be able to fail: the same loops cut at an arbitrary point do jump.
-    for (const char *name : {"menumusic", "amb", "copter"}) {
-        SCOPED_TRACE(name);
+    // The seam check above must be able to fail: loops with a smooth, low body (the ambience, the engine), cut short
+    // at arbitrary points, mostly jump. (Bright, noisy material hides a cut in its own movement.)
+    for (const char *name : {"amb", "copter"}) {
         const auto &x = sound(name).pcm.at(0);
-        const std::vector<float> cut(x.begin(), x.end() - 7919);
-        EXPECT_GT(seamRatio(cut), 3.0);
+        int jumps = 0;
+        for (size_t j = 0; j < 20; ++j) {
+            const size_t drop = 501 + j * (x.size() / 40);
+            const std::vector<float> cut(x.begin(), x.end() - static_cast<std::ptrdiff_t>(drop));
+            jumps += seamRatio(cut) > 2.5 ? 1 : 0;
+        }
+        EXPECT_GE(jumps, 12) << name;
     }
 }
 

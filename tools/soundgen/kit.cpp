@@ -159,11 +159,16 @@ Vowel scaleVowel(const Vowel &v, double factor)
 
 double Voice::run(double hz, const Vowel &vowel, double breath, double rough, double white)
 {
-    // A growl: the pitch flutters with the noise and every other cycle is louder (a subharmonic).
-    const double flutter = 1.0 + rough * 0.08 * white;
-    double src = glottis_.saw(hz * flutter);
+    // A growl: the pitch and the level wobble irregularly some tens of times a second (noise slowed to below
+    // 60 Hz), and every other cycle is louder (a subharmonic).
+    if (!ready_) {
+        flutter_.setHz(60.0);
+        ready_ = true;
+    }
+    const double wobble = std::clamp(flutter_.run(white) * 9.0, -1.5, 1.5);
+    double src = glottis_.saw(hz * (1.0 + rough * 0.12 * wobble));
     const double sub = sub_.square(hz * 0.5);
-    src *= 1.0 + rough * 0.6 * sub;
+    src *= (1.0 + rough * 0.6 * sub) * (1.0 + rough * 0.5 * wobble);
     const double x = (1.0 - breath) * src + breath * 1.6 * white;
     double out = 0;
     for (size_t i = 0; i < 4; ++i) {
@@ -239,6 +244,32 @@ Signal foldLoop(const Signal &rendered, size_t period, size_t fade, bool equalPo
         const double outGain = equalPower ? std::cos(0.5 * kPi * x) : 1.0 - x;
         out[i] = static_cast<float>(in * rendered[i] + outGain * rendered[period + i]);
     }
+    return out;
+}
+
+Signal startAtQuietest(const Signal &loop, double windowSeconds)
+{
+    const size_t n = loop.size();
+    const size_t w = std::min(n, std::max<size_t>(1, frames(windowSeconds)));
+    if (n == 0)
+        return loop;
+    double sum = 0;
+    for (size_t i = 0; i < w; ++i)
+        sum += static_cast<double>(loop[i]) * loop[i];
+    double best = sum;
+    size_t bestStart = 0;
+    for (size_t i = 1; i < n; ++i) {
+        const float leaving = loop[i - 1], entering = loop[(i + w - 1) % n];
+        sum += static_cast<double>(entering) * entering - static_cast<double>(leaving) * leaving;
+        if (sum < best) {
+            best = sum;
+            bestStart = i;
+        }
+    }
+    const size_t start = (bestStart + w / 2) % n;
+    Signal out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = loop[(start + i) % n];
     return out;
 }
 

@@ -53,6 +53,8 @@ public:
 
 private:
     Osc glottis_, sub_;
+    OnePole flutter_;                                        // the growl's slow wobble, drawn from the noise
+    bool ready_ = false;
     std::array<Svf, 4> formants_;
     Biquad tilt_ = Biquad::lowpass(3800, 0.6);
 };
@@ -95,6 +97,9 @@ private:
 // in one unbroken take. Equal-power for material whose two takes are unrelated (noise, free-running voices);
 // linear for material that repeats exactly.
 Signal foldLoop(const Signal &rendered, size_t period, size_t fade, bool equalPower);
+
+// The same loop turned to start (and so end) in its quietest moment, where a seam is least exposed.
+Signal startAtQuietest(const Signal &loop, double windowSeconds);
 
 // A frequency nudged to a whole number of cycles per loop period, so an oscillator at it repeats exactly.
 double loopHz(double hz, double periodSeconds);

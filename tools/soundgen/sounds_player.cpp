@@ -95,6 +95,10 @@ Sound makeWall()
         boing[i] = static_cast<float>(x);
     }
     mix(s, boing, 0.012, 0.55);
+    // The clang of a metal plate: inharmonic partials that no other sound in the game has.
+    mix(s, ring(0.7, 610, {{1.0, 0.5, 0.25}, {1.47, 0.4, 0.2}, {2.09, 0.35, 0.15}, {2.56, 0.25, 0.12}, {3.91, 0.15, 0.07}},
+                0.001),
+        0.006, 0.3);
 
     Signal buzz(frames(0.4));
     Osc sq;

@@ -116,9 +116,10 @@ Sound taserFire()
     Signal hum = buzz(length, 120, 852, 2200);
     Signal zap(frames(length));
     Osc osc;
+    Biquad lp = Biquad::lowpass(7000, 0.7);
     for (size_t i = 0; i < zap.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        zap[i] = static_cast<float>(osc.saw(glide(t, 3200, 1100, 0.3)) * 0.3);
+        zap[i] = static_cast<float>(lp.run(osc.saw(glide(t, 3200, 1100, 0.3))) * 0.3);
     }
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;

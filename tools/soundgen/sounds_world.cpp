@@ -74,7 +74,7 @@ Sound makeEnemyLoop()
     Voice voice;
     Rng rng(501);
     Svf rasp;
-    Biquad hissHp = Biquad::highpass(2200, 0.7);
+    Biquad hissHp = Biquad::highpass(2200, 0.7), hissLp = Biquad::lowpass(7000, 0.7);
     for (size_t i = 0; i < raw.size(); ++i) {
         const double t = std::fmod(static_cast<double>(i) / kRate, period);
         const double white = rng.noise();
@@ -84,10 +84,10 @@ Sound makeEnemyLoop()
         // The intake: breath rasping through the same throat, higher.
         x += 0.5 * rasp.run(white, 1400, 1.5).bp / 1.5 * breathLevel(t);
         // A thin hiss over everything, so the growl is easy to place left or right.
-        x += 0.06 * hissHp.run(white) * (0.5 + 0.5 * growlLevel(t));
+        x += 0.07 * hissLp.run(hissHp.run(white)) * (0.5 + 0.5 * growlLevel(t));
         raw[i] = static_cast<float>(x);
     }
-    return mono(foldLoop(raw, n, fade, true), true);
+    return mono(startAtQuietest(foldLoop(raw, n, fade, true), 0.02), true);
 }
 
 Sound makeEnemyHit()
@@ -246,7 +246,7 @@ Sound makeItemLoop()
     Signal s(n, 0.0f);
     for (int k = 0; k < 8; ++k) {
         const double hz = noteHz(figure[k]);
-        Signal bell = fmTone(1.2, hz, 3.5, 1.6, 0.08, 0.002, 0.28);
+        Signal bell = fmTone(1.2, hz, 3.5, 0.9, 0.06, 0.002, 0.28);
         mix(bell, fmTone(0.6, hz * 2.0, 1.0, 0.3, 0.1, 0.002, 0.12), 0.0, 0.25);
         mixWrapped(s, bell, static_cast<size_t>(k) * n / 8, k % 2 ? 0.32 : 0.4);
     }
@@ -264,6 +264,9 @@ Sound makeItemLoop()
     filterCircular(air, [&](float x) { return hp.run(x); });
     for (size_t i = 0; i < n; ++i)
         s[i] += air[i];
+    // Round off the top so the chime sparkles without tiring the ear.
+    Biquad lp = Biquad::lowpass(10000, 0.7);
+    filterCircular(s, [&](float x) { return lp.run(x); });
     return mono(std::move(s), true);
 }
 
