@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+#if __has_include("runtime/sound_engine_testing.h")
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
+#define CRV_HAVE_SOUND_ENGINE 1
+#endif
+
 #if __has_include("runtime/pack.h")
 #include "runtime/pack.h"
 #define CRV_HAVE_PACK_READER 1
@@ -450,20 +456,59 @@ TEST_F(SoundSet, TwoRunsWriteTheSameBytes)
     fs::remove_all(other, ec);
 }
 
-#ifdef CRV_HAVE_PACK_READER
-TEST_F(SoundSet, BuiltPackHoldsEveryName)
+#ifdef CRV_HAVE_SOUND_ENGINE
+TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
 {
+    // Through the game's own decoder: every file becomes a sound of the expected shape, and its normal pitch is
+    // 44100 Hz, the rate the copter's engine is reset to when it stops chasing.
+    snd_reset_for_tests();
+    snd_register_ogg_decoder();
+    ASSERT_NE(snd_init_loopback(kRate), 0);
+    for (const std::string &name : expectedNames()) {
+        SCOPED_TRACE(name);
+        const auto bytes = readBytes(dir_ / (name + ".ogg"));
+        const int64_t h = snd_create_from_memory(-1, bytes.data(), static_cast<int64_t>(bytes.size()), 1);
+        ASSERT_NE(h, 0);
+        SndSoundInfo info{};
+        ASSERT_TRUE(snd_inspect(h, info));
+        EXPECT_EQ(info.base_frequency, kRate);
+        EXPECT_EQ(info.channels, sound(name).channels);
+        EXPECT_EQ(info.frames, static_cast<int64_t>(sound(name).frames()));
+        snd_free(h);
+    }
+    snd_reset_for_tests();
+}
+#endif
+
+#ifdef CRV_HAVE_PACK_READER
+TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
+{
+    // The build packs soundgen's output into sounds.dat; every name must be in it, byte for byte what soundgen
+    // writes (the pack stores or compresses losslessly, and soundgen writes the same bytes on every run).
     const fs::path pack = fs::path(CRV_BINARY_DIR) / "sounds.dat";
     if (!fs::exists(pack))
         GTEST_SKIP() << "no sounds.dat in the build folder (build the `sounds` target)";
-    ASSERT_NE(pack_open(7, pack.string()), 0);
-    ASSERT_EQ(pack_examine(7), 1);
-    std::set<std::string> inPack;
-    while (pack_next_entry(7) == 1)
-        inPack.insert(pack_entry_name(7));
-    pack_close(7);
-    for (const std::string &name : expectedNames())
-        EXPECT_TRUE(inPack.count(name + ".ogg")) << name << ".ogg not in sounds.dat";
+    constexpr int64_t kPack = 7;
+    pack_register_codec();
+    ASSERT_NE(pack_open(kPack, pack.string()), 0);
+    ASSERT_EQ(pack_examine(kPack), 1);
+    std::map<std::string, int64_t> sizes;
+    while (pack_next_entry(kPack) == 1)
+        sizes[pack_entry_name(kPack)] = pack_entry_size(kPack, PACK_SIZE_UNPACKED);
+    for (const std::string &name : expectedNames()) {
+        SCOPED_TRACE(name);
+        const auto it = sizes.find(name + ".ogg");
+        if (it == sizes.end()) {
+            ADD_FAILURE() << name << ".ogg not in sounds.dat";
+            continue;
+        }
+        const auto expected = readBytes(dir_ / (name + ".ogg"));
+        ASSERT_EQ(it->second, static_cast<int64_t>(expected.size()));
+        std::vector<unsigned char> got(static_cast<size_t>(it->second));
+        EXPECT_EQ(pack_unpack_to_memory(kPack, got.data(), it->second, name + ".ogg"), it->second);
+        EXPECT_TRUE(got == expected);
+    }
+    pack_close(kPack);
 }
 #endif
 
