@@ -267,6 +267,7 @@ TEST(BriefLzBlock, CorruptBlocksFailWithoutWritingPastTheOutput)
         {"match before the start of the output", std::string("A\x00\xC0\x01", 4), 6},
         {"match longer than the room left", std::string("A\x00\xC0\x00", 4), 5},
         {"match with only three bytes of room", std::string("A\x00\xC0\x00", 4), 4},
+        {"match with one byte of room", std::string("A\x00\xC0\x00", 4), 2},
         {"endless gamma", std::string("A") + std::string(64, '\xFF'), 1000},
         {"offset gamma beyond the output", std::string("A\xFF\xDF\xFF\xFF\xFF\xFF", 7), 64},
     };
@@ -348,6 +349,15 @@ TEST_F(PackTest, ACutShortLastHeaderEndsTheDirectory)
             EXPECT_EQ(unpackNamed(0, "land.ogg", 4).result, -1);
         }
     }
+}
+
+TEST_F(PackTest, ANegativeNameLengthEndsTheDirectory)
+{
+    const std::string negative = le(4, 8) + le(4, 8) + le(0x8000, 2) + "LAND";
+    ASSERT_TRUE(pack_open(0, write("p.dat", magic(2) + rawEntry(2, "jump.ogg", "JUMP") + negative +
+                                                 rawEntry(2, "wall.ogg", "WALL"))));
+    EXPECT_EQ(listing(0), (std::vector<Listed>{{"jump.ogg", 4, 4}}));
+    EXPECT_EQ(load(0, "jump.ogg").bytes, "JUMP");
 }
 
 TEST_F(PackTest, NamesAreMatchedExactlyAndTheFirstOneWins)
