@@ -109,17 +109,59 @@ std::vector<unsigned char> readBytes(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path scratchDir(const char *tag)
+fs::path scratchDir(const fs::path &parent, const char *tag)
 {
-    std::string pattern = (fs::temp_directory_path() / (std::string("crv-soundset-") + tag + "-XXXXXX")).string();
+    std::string pattern = (parent / (std::string(tag) + "-XXXXXX")).string();
     const char *made = mkdtemp(pattern.data());
     return made ? fs::path(made) : fs::path();
 }
 
+const fs::path kSoundgen = fs::path(CRV_BINARY_DIR) / "soundgen";
+
 int runSoundgen(const fs::path &dir)
 {
-    const std::string cmd = std::string("\"") + CRV_BINARY_DIR + "/soundgen\" --quiet \"" + dir.string() + "\"";
+    const std::string cmd = "\"" + kSoundgen.string() + "\" --quiet \"" + dir.string() + "\"";
     return std::system(cmd.c_str());
+}
+
+// CTest runs every test of this file in a process of its own; rather than making the set once per test, the
+// processes share one made by the current soundgen binary, kept in the build folder under the binary's checksum.
+// Whoever makes it first renames it into place whole, so no process ever reads a half-written set.
+fs::path sharedSoundSet(int &exitCode)
+{
+    std::ifstream bin(kSoundgen, std::ios::binary);
+    if (!bin) {
+        exitCode = -1;
+        return {};
+    }
+    uint64_t sum = 1469598103934665603ull;
+    for (std::istreambuf_iterator<char> it(bin), end; it != end; ++it)
+        sum = (sum ^ static_cast<unsigned char>(*it)) * 1099511628211ull;
+    const fs::path cache = fs::path(CRV_BINARY_DIR) / "test-soundset-cache";
+    const fs::path ready = cache / std::to_string(sum);
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    if (fs::exists(ready / "complete")) {
+        exitCode = 0;
+        return ready;
+    }
+    const fs::path fresh = scratchDir(cache, "making");
+    if (fresh.empty()) {
+        exitCode = -1;
+        return {};
+    }
+    exitCode = runSoundgen(fresh);
+    if (exitCode != 0)
+        return fresh;
+    std::ofstream(fresh / "complete") << "made by soundgen\n";
+    fs::rename(fresh, ready, ec);
+    if (ec)  // another process got there first with the same set
+        fs::remove_all(fresh, ec);
+    // Sets made by earlier binaries are of no further use.
+    for (const auto &entry : fs::directory_iterator(cache, ec))
+        if (entry.path() != ready && entry.path().filename().string().rfind("making-", 0) != 0)
+            fs::remove_all(entry.path(), ec);
+    return ready;
 }
 
 double peakOf(const Decoded &d)
@@ -224,9 +266,9 @@ class SoundSet : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = scratchDir("a");
-        ASSERT_FALSE(dir_.empty());
-        exitCode_ = runSoundgen(dir_);
+        dir_ = sharedSoundSet(exitCode_);
+        if (exitCode_ != 0)
+            return;
         for (const auto &entry : fs::directory_iterator(dir_)) {
             if (entry.path().extension() != ".ogg")
                 continue;
@@ -238,12 +280,6 @@ protected:
             else
                 errors_[name] = error;
         }
-    }
-    static void TearDownTestSuite()
-    {
-        std::error_code ec;
-        if (!dir_.empty())
-            fs::remove_all(dir_, ec);
     }
     void SetUp() override
     {
@@ -442,7 +478,7 @@ TEST_F(SoundSet, MenuMusicPlaysHalfAMinuteBeforeItRepeats)
 
 TEST_F(SoundSet, TwoRunsWriteTheSameBytes)
 {
-    const fs::path other = scratchDir("b");
+    const fs::path other = scratchDir(fs::temp_directory_path(), "crv-soundset");
     ASSERT_FALSE(other.empty());
     ASSERT_EQ(runSoundgen(other), 0);
     for (const std::string &name : expectedNames()) {

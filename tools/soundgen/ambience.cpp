@@ -36,6 +36,7 @@ Sound makeAmbience()
     Svf windL, windR;
     Biquad soften = Biquad::lowpass(2500, 0.7), softenR = soften;
     Signal left(n), right(n);
+    double sweepL = 0, sweepR = 0, gustL = 0, gustR = 0, swell[5] = {};
     // Two turns: the filters settle on the first, the second is kept and joins its own start.
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < n; ++i) {
@@ -44,18 +45,22 @@ Sound makeAmbience()
             const double shared = noiseA[i];
             const double l = pinkL.run(0.7 * shared + 0.3 * noiseB[i]);
             const double r = pinkR.run(0.7 * shared - 0.3 * noiseB[i]);
-            const double sweepL = 420.0 * std::pow(2.0, 0.8 * std::sin(w + 0.4) + 0.3 * std::sin(3 * w));
-            const double sweepR = 420.0 * std::pow(2.0, 0.8 * std::sin(w + 1.4) + 0.3 * std::sin(3 * w + 2.0));
-            const double gustL = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(2 * w + 0.3)) * (0.7 + 0.3 * std::sin(5 * w));
-            const double gustR = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(2 * w + 1.1)) * (0.7 + 0.3 * std::sin(5 * w + 1));
+            // The wind's slow controls move a step every 32 samples (under a millisecond): smooth to the ear.
+            if (i % 32 == 0) {
+                sweepL = 420.0 * std::pow(2.0, 0.8 * std::sin(w + 0.4) + 0.3 * std::sin(3 * w));
+                sweepR = 420.0 * std::pow(2.0, 0.8 * std::sin(w + 1.4) + 0.3 * std::sin(3 * w + 2.0));
+                gustL = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(2 * w + 0.3)) * (0.7 + 0.3 * std::sin(5 * w));
+                gustR = 0.55 + 0.45 * (0.5 + 0.5 * std::sin(2 * w + 1.1)) * (0.7 + 0.3 * std::sin(5 * w + 1));
+                for (size_t k = 0; k < 5; ++k)
+                    swell[k] = 0.6 + 0.4 * std::sin(drones[k].lfoCycles * w + drones[k].lfoPhase);
+            }
             double outL = 0.9 * windL.run(l, sweepL, 0.9).bp * gustL;
             double outR = 0.9 * windR.run(r, sweepR, 0.9).bp * gustR;
             for (size_t k = 0; k < 5; ++k) {
                 const Drone &d = drones[k];
-                const double swell = 0.6 + 0.4 * std::sin(d.lfoCycles * w + d.lfoPhase);
                 const double p = droneOsc[k].phase;
                 droneOsc[k].sine(droneHz[k]);
-                const double tone = (std::sin(kTwoPi * p) + 0.15 * std::sin(kTwoPi * 2 * p)) * d.level * swell;
+                const double tone = (std::sin(kTwoPi * p) + 0.15 * std::sin(kTwoPi * 2 * p)) * d.level * swell[k];
                 const double angle = (d.pan + 1.0) * kPi / 4.0;
                 outL += tone * std::cos(angle) * 0.5;
                 outR += tone * std::sin(angle) * 0.5;

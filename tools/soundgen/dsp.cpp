@@ -115,18 +115,21 @@ double glide(double t, double a, double b, double length)
 
 Svf::Out Svf::run(double x, double hz, double q)
 {
-    hz = std::clamp(hz, 5.0, 0.45 * kRate);
-    const double g = std::tan(kPi * hz / kRate);
-    const double k = 1.0 / std::max(q, 0.05);
-    const double a1 = 1.0 / (1.0 + g * (g + k));
-    const double a2 = g * a1;
-    const double a3 = g * a2;
+    if (hz != hz_ || q != q_) {
+        hz_ = hz;
+        q_ = q;
+        const double g = std::tan(kPi * std::clamp(hz, 5.0, 0.45 * kRate) / kRate);
+        k_ = 1.0 / std::max(q, 0.05);
+        a1_ = 1.0 / (1.0 + g * (g + k_));
+        a2_ = g * a1_;
+        a3_ = g * a2_;
+    }
     const double v3 = x - ic2;
-    const double v1 = a1 * ic1 + a2 * v3;
-    const double v2 = ic2 + a2 * ic1 + a3 * v3;
+    const double v1 = a1_ * ic1 + a2_ * v3;
+    const double v2 = ic2 + a2_ * ic1 + a3_ * v3;
     ic1 = 2.0 * v1 - ic1;
     ic2 = 2.0 * v2 - ic2;
-    return {v2, v1, x - k * v1 - v2};
+    return {v2, v1, x - k_ * v1 - v2};
 }
 
 namespace {

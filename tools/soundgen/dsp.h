@@ -59,6 +59,9 @@ struct Svf {
     };
     Out run(double x, double hz, double q);
     double ic1 = 0, ic2 = 0;
+
+private:
+    double hz_ = -1, q_ = -1, k_ = 0, a1_ = 0, a2_ = 0, a3_ = 0;  // coefficients for the last hz and q
 };
 
 // Fixed second-order sections (RBJ cookbook) for mastering and static colour.

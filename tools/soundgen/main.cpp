@@ -7,12 +7,15 @@
 #include "catalogue.h"
 #include "encode.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -81,32 +84,67 @@ int main(int argc, char **argv)
         }
     }
 
+    // Each recipe stands alone (its own seeds, no shared state), so they are made on every core at once; the
+    // files are the same whatever the order.
+    struct Result {
+        bool selected = false, ok = false;
+        size_t channels = 0, frames = 0, bytes = 0;
+        bool loop = false;
+        sg::MasterReport report{};
+    };
+    std::vector<Result> results(recipes.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < recipes.size(); i = next++) {
+            const sg::Recipe &r = recipes[i];
+            Result &res = results[i];
+            res.selected = only.empty() || only.count(r.name) > 0;
+            if (!res.selected)
+                continue;
+            sg::Sound sound = r.make();
+            res.report = sg::master(sound, sg::groupLoudnessDb(r.group) + r.trimDb, kCeilingDb);
+            const sg::Bytes ogg = sg::encodeOgg(sound, sg::nameSerial(r.name), kQuality, r.name);
+            res.ok = !ogg.empty() && writeFile(outDir / (r.name + ".ogg"), ogg) &&
+                     (!wav || writeFile(outDir / (r.name + ".wav"), sg::encodeWav(sound)));
+            res.channels = sound.channels.size();
+            res.frames = sound.length();
+            res.bytes = ogg.size();
+            res.loop = sound.loop;
+        }
+    };
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < workers; ++w)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &t : pool)
+        t.join();
+
     if (!quiet)
         std::printf("%-12s %-11s %2s %6s %8s %7s %7s %6s %8s\n", "name", "group", "ch", "sec", "loud dB", "gain dB",
                     "limit", "peak", "bytes");
     size_t total = 0, count = 0;
-    for (const sg::Recipe &r : recipes) {
-        if (!only.empty() && !only.count(r.name))
+    bool failed = false;
+    for (size_t i = 0; i < recipes.size(); ++i) {
+        const sg::Recipe &r = recipes[i];
+        const Result &res = results[i];
+        if (!res.selected)
             continue;
-        sg::Sound sound = r.make();
-        const sg::MasterReport rep = sg::master(sound, sg::groupLoudnessDb(r.group) + r.trimDb, kCeilingDb);
-        const sg::Bytes ogg = sg::encodeOgg(sound, sg::nameSerial(r.name), kQuality, r.name);
-        if (ogg.empty() || !writeFile(outDir / (r.name + ".ogg"), ogg)) {
-            std::fprintf(stderr, "soundgen: failed to encode or write %s.ogg\n", r.name.c_str());
-            return 1;
+        if (!res.ok) {
+            std::fprintf(stderr, "soundgen: failed to encode or write %s\n", r.name.c_str());
+            failed = true;
+            continue;
         }
-        if (wav && !writeFile(outDir / (r.name + ".wav"), sg::encodeWav(sound))) {
-            std::fprintf(stderr, "soundgen: failed to write %s.wav\n", r.name.c_str());
-            return 1;
-        }
-        total += ogg.size();
+        total += res.bytes;
         ++count;
         if (!quiet)
             std::printf("%-12s %-11s %2zu %6.2f %8.1f %7.1f %7.1f %6.1f %8zu%s\n", r.name.c_str(),
-                        sg::groupName(r.group), sound.channels.size(),
-                        static_cast<double>(sound.length()) / sg::kRate, rep.loudnessAfter, rep.gainDb,
-                        rep.limitedDb, rep.peakDb, ogg.size(), sound.loop ? "  loop" : "");
+                        sg::groupName(r.group), res.channels, static_cast<double>(res.frames) / sg::kRate,
+                        res.report.loudnessAfter, res.report.gainDb, res.report.limitedDb, res.report.peakDb,
+                        res.bytes, res.loop ? "  loop" : "");
     }
+    if (failed)
+        return 1;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!quiet)
