@@ -224,10 +224,10 @@ Sound makeWeaponHit(int weapon, int variant)
     case 0:
         // A punch landing: a low smack; the second is a double-slap of a combination.
         s = silence(0.3);
-        mix(s, thump(0.25, second ? 150 : 170, second ? 68 : 75, 0.03, 0.05), 0.0, 1.0);
-        mix(s, noiseHit(0.1, seed, 400, 4000, 0.0005, 0.015), 0.0, 0.7);
+        mix(s, thump(0.25, second ? 170 : 190, second ? 80 : 90, 0.03, 0.05), 0.0, 0.9);
+        mix(s, noiseHit(0.12, seed, 600, 6000, 0.0005, 0.022), 0.0, 1.0);
         if (second)
-            mix(s, noiseHit(0.1, seed + 1, 500, 5000, 0.0005, 0.012), 0.045, 0.5);
+            mix(s, noiseHit(0.1, seed + 1, 700, 7000, 0.0005, 0.018), 0.045, 0.8);
         break;
     case 1:
         // A stab (a wet, squelching "thk") or a slash (a bright cut falling in pitch).
@@ -270,6 +270,8 @@ Sound makeWeaponHit(int weapon, int variant)
             mix(s, thump(0.4, 95, 42, 0.05, 0.1), 0.0, 1.0);
             mix(s, noiseHit(0.3, seed, 80, 1000, 0.002, 0.05), 0.0, 0.7);
         }
+        // The puff of air around the blow, which carries its place to the ear.
+        mix(s, noiseHit(0.3, seed + 5, 1200, 9000, 0.004, 0.06), 0.0, 0.35);
         break;
     default:
         // The taser's barbs biting: a burst of sizzling crackle over a buzz.

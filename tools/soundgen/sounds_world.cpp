@@ -94,7 +94,7 @@ Sound makeEnemyHit()
 {
     // A blow that lands: a sharp smack and a body thump, and the enemy grunts.
     Signal s = silence(0.4);
-    mix(s, noiseHit(0.12, 511, 300, 4500, 0.0005, 0.016), 0.0, 0.8);
+    mix(s, noiseHit(0.12, 511, 400, 6000, 0.0005, 0.022), 0.0, 1.0);
     mix(s, thump(0.22, 190, 80, 0.03, 0.05), 0.0, 0.9);
     VoiceShot grunt;
     grunt.seconds = 0.3;
