@@ -352,6 +352,18 @@ TEST_F(SoundSet, LoopsJoinWithoutAJump)
         for (size_t c = 0; c < d.pcm.size(); ++c) {
             SCOPED_TRACE(name + " channel " + std::to_string(c));
             EXPECT_LT(seamRatio(d.pcm[c]), 2.5);
+            // The loop ends where its period ends: the encoder is fed some of the start again after the end, and
+            // the stream must stop before it, or the player would hear that moment twice on every turn.
+            const auto &x = d.pcm[c];
+            const size_t w = 2048;
+            double xy = 0, xx = 0, yy = 0;
+            for (size_t i = 0; i < w; ++i) {
+                const double head = x[i], tail = x[x.size() - w + i];
+                xy += head * tail;
+                xx += head * head;
+                yy += tail * tail;
+            }
+            EXPECT_LT(xy / std::sqrt(xx * yy + 1e-30), 0.9) << "the end repeats the start";
         }
     }
 }
