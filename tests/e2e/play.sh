@@ -3,7 +3,7 @@
 # with its spoken reports (position, money, jump time), walking, Escape back to the menu, and Exit. Afterwards
 # the settings file holds the play time.
 # usage: play.sh CORVANTA_BINARY BUILD_DIR
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/support/lib.sh"
 GAME=$(realpath "$1")
 [ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
 fresh_home

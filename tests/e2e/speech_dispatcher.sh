@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A player who runs no screen reader hears the game's lines through speech-dispatcher: each non-empty line once.
 # usage: speech_dispatcher.sh CORVANTA_BINARY BUILD_DIR
-source "$(dirname "$0")/lib.sh"
-SPEAKER=$(realpath "$2")/tests/corvanta_e2e_speaker
+source "$(dirname "$0")/support/lib.sh"
+SPEAKER=$(realpath "$2")/corvanta_e2e_speaker
 fresh_home
 export XDG_CONFIG_HOME=$HOME/.config
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher" "$E2E_ROOT/spd"

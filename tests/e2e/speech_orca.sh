@@ -2,8 +2,8 @@
 # Every line the game speaks reaches the player through the Orca screen reader: a repeat, an empty line and a
 # quick burst among them. Each non-empty line must appear in Orca's speech exactly once, exactly as spoken.
 # usage: speech_orca.sh CORVANTA_BINARY BUILD_DIR
-source "$(dirname "$0")/lib.sh"
-SPEAKER=$(realpath "$2")/tests/corvanta_e2e_speaker
+source "$(dirname "$0")/support/lib.sh"
+SPEAKER=$(realpath "$2")/corvanta_e2e_speaker
 ORCA_SESSION=$E2E_DIR/orca-session.sh
 fresh_home
 OUT=$E2E_ROOT/orca

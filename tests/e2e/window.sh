@@ -2,7 +2,7 @@
 # The real program as a player starts it: without a display it says why and stops; on a desktop its window comes
 # up with its exact title, its configuration folders exist, and closing the window ends it with exit code 0.
 # usage: window.sh CORVANTA_BINARY BUILD_DIR
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/support/lib.sh"
 GAME=$(realpath "$1")
 fresh_home
 

@@ -125,6 +125,7 @@ if menu is not None:
     check(selected_row(menu) == "start game", "the first line is selected")
     xdo("key", "Down")
     check(wait_for(lambda: selected_row(menu) == "You've been playing for a total of !"), "Down moves the selection")
+    time.sleep(1.0)   # let the screen reader finish the line before the next key
     xdo("key", "Up")
     check(wait_for(lambda: selected_row(menu) == "start game"), "Up moves it back")
     xdo("key", "Up")
