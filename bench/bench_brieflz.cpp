@@ -3,7 +3,7 @@
 // making sounds.dat takes.
 #include "runtime/brieflz.h"
 
-#include "../tools/packtool/brieflz_encoder.cpp"
+#include "packtool/brieflz_encoder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // exactly what went in, for any block size.
 #include "runtime/brieflz.h"
 
-#include "../tools/packtool/brieflz_encoder.cpp"
+#include "packtool/brieflz_encoder.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 #include "runtime/pack.h"
 
 // The writer and compressor belong to packtool; compiled in here so round trips need no external program.
-#include "../tools/packtool/brieflz_encoder.cpp"
-#include "../tools/packtool/pack_writer.cpp"
+#include "packtool/brieflz_encoder.h"
+#include "packtool/pack_writer.h"
 
 #include <gtest/gtest.h>
 

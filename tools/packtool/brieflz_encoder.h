@@ -11,6 +11,46 @@
 #include <cstdint>
 #include <vector>
 
+// Bits go into 16-bit tag words reserved in the output at the moment a bit is needed and the last word is full:
+// exactly where the decoder will read them.
+struct BitWriter {
+    std::vector<uint8_t> &out;
+    size_t tagPos = SIZE_MAX;
+    uint32_t tag = 0;
+    int used = 16;
+
+    void bit(uint32_t b)
+    {
+        if (used == 16) {
+            flush();
+            tagPos = out.size();
+            out.push_back(0);
+            out.push_back(0);
+            tag = 0;
+            used = 0;
+        }
+        tag |= (b & 1) << (15 - used);
+        ++used;
+    }
+
+    void gamma(uint64_t v)   // v >= 2: the bits after the leading 1, each followed by "more to come"
+    {
+        int top = 63 - __builtin_clzll(v);
+        for (int k = top - 1; k >= 0; --k) {
+            bit(uint32_t(v >> k) & 1);
+            bit(k > 0 ? 1 : 0);
+        }
+    }
+
+    void flush()
+    {
+        if (tagPos != SIZE_MAX) {
+            out[tagPos] = uint8_t(tag & 0xFF);
+            out[tagPos + 1] = uint8_t(tag >> 8);
+        }
+    }
+};
+
 // Appends the compressed form of one block (in[0..size), size >= 1) to out.
 void brieflz_encode_block(const uint8_t *in, size_t size, std::vector<uint8_t> &out);
 
