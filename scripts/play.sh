@@ -4,10 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target corvanta
-if cmake --build "$root/build" --target help | grep -q '\bsounds\b'; then
-    cmake --build "$root/build" -j"$(nproc)" --target sounds
-fi
+# The game, and its sound data when it is absent (made by soundgen and packtool).
+cmake --build "$root/build" -j"$(nproc)" --target corvanta sounds
 # The game reads sounds.dat from its working folder.
 cd "$root/build"
 exec ./corvanta

@@ -240,7 +240,7 @@ TEST(BriefLzBlock, LongOffsetsUseTheHighGamma)
     }
     bits.bit(1);
     bits.gamma(2);                  // length 4
-    bits.gamma(3);                  // offset high part 1
+    bits.gamma(3);                  // the offset's high byte: 1
     blockOut.push_back(43);
     bits.flush();
 
