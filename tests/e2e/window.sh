@@ -18,7 +18,7 @@ session() {
     title="Corvanta 1.1.1.488, 125"
     if ! win=$(wait_window "$title"); then echo "FAIL: no window titled $title"; kill $game; exit 1; fi
     echo "window $win"
-    $PY "$E2E_DIR/atspi_query.py" "$(basename "$GAME")" frames >"$E2E_ROOT/frames.txt" 2>&1
+    $PY "$E2E_DIR/atspi_query.py" "$(basename "$GAME")" >"$E2E_ROOT/frames.txt" 2>&1
     xwininfo -id "$win" >"$E2E_ROOT/xwininfo.txt"
     sleep 0.5
     xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
