@@ -20,14 +20,27 @@ enum : int64_t { VK_END = 0x23, VK_UP = 0x26, VK_DOWN = 0x28 };
 // What the menu did, seen from inside its loop: each message is followed by a look at the desktop and the sounds.
 struct MenuLook {
     int64_t selection;
-    int64_t voices;   // voices in use: music, click and select sounds
+    int64_t voices;        // voices in use: music, click and select sounds
     bool listFocused;
+    int64_t quietLoops;    // playing sounds at volume 20 (the music, under the speech)
 };
 std::vector<MenuLook> looks;
 
+int64_t playingAtVolume20()
+{
+    int64_t n = 0;
+    for (int64_t handle = 1; handle < 1000; ++handle) {
+        SndSoundInfo info{};
+        if (snd_inspect(handle, info) && info.volume == 20 && snd_status(handle) == 1)
+            ++n;
+    }
+    return n;
+}
+
 void lookAtMenu(void *)
 {
-    looks.push_back({listSelection(MENU_LIST_GADGET), snd_voices_in_use(), focusedGadget() == MENU_LIST_GADGET});
+    looks.push_back({listSelection(MENU_LIST_GADGET), snd_voices_in_use(), focusedGadget() == MENU_LIST_GADGET,
+                     playingAtVolume20()});
 }
 
 class AudioMenuTest : public GameWorld {
@@ -56,7 +69,9 @@ TEST_F(AudioMenuTest, OpensOnTheFirstEntryWithMusicAndNoClick)
     ASSERT_EQ(looks.size(), 1u);
     EXPECT_EQ(looks[0].selection, 0);
     EXPECT_EQ(looks[0].voices, 1);   // the music alone
+    EXPECT_EQ(looks[0].quietLoops, 1);
     EXPECT_TRUE(looks[0].listFocused);
+    EXPECT_EQ(playingAtVolume20(), 0);   // stopped with the menu
 }
 
 TEST_F(AudioMenuTest, MovesClickAndStopAtTheEnds)
