@@ -53,7 +53,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     Weapon.assign(1, WeaponRecord{});
     // 6. report the run (before any window exists)
     reportRun("CRV", "");
-    // 7. the sound engine (no sound card: the game goes on silently); 8. the sound data
+    // 7. the sound engine (its failure is not reported here: the first sound played says so); 8. the sound data
     snd_register_ogg_decoder();
     snd_init();
     sound_open_data("sounds.dat");

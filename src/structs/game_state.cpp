@@ -2,41 +2,43 @@
 
 #include "runtime/clock.h"
 
+// Every scalar gets its start value from gameStateStart, at start-up.
+
 PlayerRecord Player;
 EnemyRecord Enemy;
 CopterRecord Copter;
 ItemRecord Item;
 std::vector<WeaponRecord> Weapon(1);
 
-int64_t kills = 0;
-int64_t maxpos = 40;
-int64_t jumptime = 800;
-int64_t walkDelay = 250;
-int64_t itemSpawnTime = 10000;
-int64_t enemySpawnTime = 10000;
-int64_t gameStartTime = 0;
-int64_t currentWeapon = 0;
-int64_t playtime = 0;
-int64_t playtimeBase = 0;
-int64_t playtimeTick = 0;
-int64_t saveTimer = 0;
-int64_t runs = 0;
-int64_t exitCode = 0;
-std::string version = "1.1.1";
-int64_t titleNumber1 = 488;
-int64_t titleNumber2 = 125;
+int64_t kills;
+int64_t maxpos;
+int64_t jumptime;
+int64_t walkDelay;
+int64_t itemSpawnTime;
+int64_t enemySpawnTime;
+int64_t gameStartTime;
+int64_t currentWeapon;
+int64_t playtime;
+int64_t playtimeBase;
+int64_t playtimeTick;
+int64_t saveTimer;
+int64_t runs;
+int64_t exitCode;
+std::string version;
+int64_t titleNumber1;
+int64_t titleNumber2;
 std::string windowTitle;
 std::string configDir;
 
-int64_t money = 0;
-int64_t airWalkDelay = 0;
-float stepDelay = 35.0f;
-int64_t moveTimer = 0;
-int64_t jumping = 0;
-int64_t jumpStart = 0;
-int64_t itemSpawnTimer = 0;
-int64_t enemySpawnTimer = 0;
-float ambVolume = 100.0f;
+int64_t money;
+int64_t airWalkDelay;
+float stepDelay;
+int64_t moveTimer;
+int64_t jumping;
+int64_t jumpStart;
+int64_t itemSpawnTimer;
+int64_t enemySpawnTimer;
+float ambVolume;
 
 GameSound playerDeathSound, jumpSound, landSound, wallSound, ambience;
 std::vector<GameSound> steps;
