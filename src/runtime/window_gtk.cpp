@@ -6,6 +6,7 @@
 // The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
 // lost. So lines that come in a burst are put on the label one after the other, SPEECH_GAP_MS apart, while the
 // program turns its event pump (every frame of the game and every turn of a menu does).
+#include "runtime/a11y_registry_wait.h"
 #include "runtime/window.h"
 #include "runtime/window_backend.h"
 #include "runtime/window_gtk_keys.h"
@@ -33,6 +34,11 @@ struct GtkGadget {
 
 // Measured with Orca: lines 50 ms apart are all read; closer ones may be skipped.
 constexpr guint SPEECH_GAP_MS = 60;
+
+// How long the start waits for the accessibility registry before it shows the window anyway.
+constexpr int REGISTRY_WAIT_MS = 3000;
+// How long a new window may take to become active before it is filled anyway.
+constexpr int ACTIVATE_WAIT_MS = 1000;
 
 struct SpeechQueue {
     std::deque<std::string> lines;   // waiting to be put on the label
@@ -197,6 +203,11 @@ public:
         }
         // A label that takes the focus must not select its text, or screen readers read the selection.
         g_object_set(gtk_settings_get_default(), "gtk-label-select-on-focus", FALSE, nullptr);
+        RegistryWait registry = waitForAccessibilityRegistry(REGISTRY_WAIT_MS);
+        if (registry == RegistryWait::NoAnswer)
+            std::fprintf(stderr, "corvanta: the accessibility registry did not answer within %d ms; the screen "
+                                 "reader may not announce the window\n", REGISTRY_WAIT_MS);
+        accessible_ = registry != RegistryWait::NoBridge;
         return true;
     }
 
@@ -227,6 +238,8 @@ public:
         }
         gtk_widget_show_all(w);
         gtk_window_present(GTK_WINDOW(w));
+        if (accessible_)
+            waitUntilActive(GTK_WINDOW(w));
         gs.windows[window] = {w, fixed};
         return true;
     }
@@ -446,6 +459,22 @@ public:
             return MB_ANSWER_NO;   // No, or the box closed without an answer
         return MB_ANSWER_OK;
     }
+
+private:
+    // The screen reader announces a window when it becomes active, and then the control that has the focus. A
+    // control that fills in (a list selecting its first line) before the window is active is read on its own, and
+    // the window's title and the list's name are never heard. So a new window is shown, then filled only once the
+    // window manager has made it active; without a window manager the wait ends after ACTIVATE_WAIT_MS.
+    static void waitUntilActive(GtkWindow *w)
+    {
+        const gint64 end = g_get_monotonic_time() + gint64(ACTIVATE_WAIT_MS) * 1000;
+        while (!gtk_window_is_active(w) && g_get_monotonic_time() < end) {
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(2000);
+        }
+    }
+
+    bool accessible_ = false;   // a screen reader may be listening (the accessibility bridge is on)
 };
 
 } // namespace

@@ -19,8 +19,8 @@ cat "$E2E_ROOT/results.txt"
 
 spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log")
 said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
-said "Main Menu list." || printf '%s\n' "$spoken" | grep -q "Main Menu" && pass "Orca read the menu's name" \
-    || fail "Orca never said Main Menu"
+said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
+said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
 said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
     || fail "Orca did not read the play time line"
 said "0 of 40" && pass "C: \"0 of 40\"" || fail "C was not spoken as \"0 of 40\""
@@ -39,6 +39,11 @@ if [ -f "$ini" ]; then
 else
     fail "no $ini"
 fi
-[ $FAILS -eq 0 ] || { echo "--- Orca spoke:"; printf '%s\n' "$spoken"; echo "--- game log:"; cat "$E2E_ROOT/play/game.log"; }
+if [ $FAILS -ne 0 ]; then
+    echo "--- Orca spoke:"; printf '%s\n' "$spoken"
+    echo "--- game log:"; cat "$E2E_ROOT/play/game.log"
+    echo "--- the events Orca had from the game, first 40:"
+    grep -a "EVENT MANAGER: .* for .*corvanta" "$E2E_ROOT/orca/orca-debug.log" | cut -c1-200 | head -40
+fi
 [ -n "${KEEP:-}" ] || rm -rf "$E2E_ROOT"
 finish
