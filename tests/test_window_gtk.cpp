@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,13 +98,17 @@ TEST_F(GtkWindowTest, SpeechLabelEndsWithTheLastLineAndIsAStatusNotification)
     GtkWidget *box = GTK_WIDGET(kids->data);
     g_list_free(kids);
     EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(box)), ATK_ROLE_STATUSBAR);
+    // Its notifications take turns: exactly one is shown, and it holds the last line.
     GList *inner = gtk_container_get_children(GTK_CONTAINER(box));
-    ASSERT_NE(inner, nullptr);
-    GtkWidget *label = GTK_WIDGET(inner->data);
+    std::vector<std::string> shown;
+    for (GList *l = inner; l; l = l->next) {
+        GtkWidget *label = GTK_WIDGET(l->data);
+        EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(label)), ATK_ROLE_NOTIFICATION);
+        if (gtk_widget_get_visible(label))
+            shown.push_back(gtk_label_get_text(GTK_LABEL(label)));
+    }
     g_list_free(inner);
-    EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(label)), ATK_ROLE_NOTIFICATION);
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "two");
-    EXPECT_TRUE(gtk_widget_get_visible(label));
+    EXPECT_EQ(shown, std::vector<std::string>{"two"});
 }
 
 struct BoxCase {

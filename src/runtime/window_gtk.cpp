@@ -1,10 +1,13 @@
 // The GTK 3 desktop: real windows whose controls the screen reader reads through AT-SPI.
 //
-// The speech label is a label with the accessible role of a notification inside a status bar; every line is put
-// on it by hiding the label, setting the text and showing it again. That is what makes Orca announce each line
-// exactly once, the same text twice in a row included, without the label holding the keyboard focus.
+// The speech label is a status bar holding a few labels with the accessible role of a notification, one of them
+// shown at a time. Every line goes on the next label in turn, which is shown, and the one before is hidden. A
+// notification that appears is what makes Orca announce a line, exactly once, the same text twice in a row
+// included, without the label holding the keyboard focus. Taking turns matters when the screen reader falls
+// behind: Orca drops an appearance of a notification when the newest event it has received is the same
+// notification appearing again, so one label hidden and shown again for each line loses lines in a backlog.
 // The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
-// lost. So lines that come in a burst are put on the label one after the other, SPEECH_GAP_MS apart, while the
+// lost. So lines that come in a burst are put on the labels one after the other, SPEECH_GAP_MS apart, while the
 // program turns its event pump (every frame of the game and every turn of a menu does).
 #include "runtime/a11y_registry_wait.h"
 #include "runtime/window.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -26,7 +30,9 @@ struct GtkWindowRec {
 
 struct GtkGadget {
     GtkWidget *outer = nullptr;   // what sits in the window's GtkFixed
-    GtkWidget *inner = nullptr;   // the label text or the tree view
+    GtkWidget *inner = nullptr;   // the label text or the tree view; for the speech label, the label shown
+    std::vector<GtkWidget *> speechLabels;   // the speech label's notifications, taking turns
+    size_t shownLabel = 0;                   // the one shown now
     GtkListStore *store = nullptr;
     GadgetKind kind = GadgetKind::Label;
     int64_t window = 0;
@@ -34,6 +40,8 @@ struct GtkGadget {
 
 // Measured with Orca: lines 50 ms apart are all read; closer ones may be skipped.
 constexpr guint SPEECH_GAP_MS = 60;
+// How many notifications take turns: a line is lost only when the screen reader falls this many lines behind.
+constexpr size_t SPEECH_LABELS = 4;
 
 // How long the start waits for the accessibility registry before it shows the window anyway.
 constexpr int REGISTRY_WAIT_MS = 3000;
@@ -57,11 +65,14 @@ struct GtkState {
 };
 GtkState gs;
 
-void showSpeechLine(GtkWidget *label, const std::string &text)
+void showSpeechLine(GtkGadget &g, const std::string &text)
 {
-    gtk_widget_hide(label);
-    gtk_label_set_text(GTK_LABEL(label), text.c_str());
-    gtk_widget_show(label);
+    size_t next = (g.shownLabel + 1) % g.speechLabels.size();
+    gtk_label_set_text(GTK_LABEL(g.speechLabels[next]), text.c_str());
+    gtk_widget_show(g.speechLabels[next]);
+    gtk_widget_hide(g.speechLabels[g.shownLabel]);
+    g.shownLabel = next;
+    g.inner = g.speechLabels[next];
 }
 
 // Puts the next waiting line on the label; an empty line that others follow says nothing, so it is skipped.
@@ -82,7 +93,7 @@ gboolean presentNextLine(gpointer data)
         lines.pop_front();
     if (lines.empty())
         return G_SOURCE_REMOVE;
-    showSpeechLine(g->second.inner, lines.front());
+    showSpeechLine(g->second, lines.front());
     lines.pop_front();
     q->second.lastShownUs = g_get_monotonic_time();
     if (!lines.empty())
@@ -186,6 +197,14 @@ gboolean onTimeout(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+GtkWidget *newLabel(const std::string &text)
+{
+    GtkWidget *label = gtk_label_new(text.c_str());   // plain text: "&" and "_" show as they are
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    return label;
+}
+
 void setRole(GtkWidget *w, AtkRole role)
 {
     atk_object_set_role(gtk_widget_get_accessible(w), role);
@@ -281,21 +300,21 @@ public:
         g.window = window;
         switch (kind) {
         case GadgetKind::Label:
-        case GadgetKind::SpeechLabel: {
-            g.inner = gtk_label_new(text.c_str());   // plain text: "&" and "_" show as they are
-            gtk_label_set_xalign(GTK_LABEL(g.inner), 0.0f);
-            gtk_label_set_ellipsize(GTK_LABEL(g.inner), PANGO_ELLIPSIZE_END);
-            if (kind == GadgetKind::SpeechLabel) {
-                g.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-                gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
-                gtk_widget_set_hexpand(g.inner, TRUE);
-                setRole(g.outer, ATK_ROLE_STATUSBAR);
-                setRole(g.inner, ATK_ROLE_NOTIFICATION);
-            } else {
-                g.outer = g.inner;
-            }
+            g.inner = g.outer = newLabel(text);
             break;
-        }
+        case GadgetKind::SpeechLabel:
+            g.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+            setRole(g.outer, ATK_ROLE_STATUSBAR);
+            for (size_t i = 0; i < SPEECH_LABELS; ++i) {
+                GtkWidget *label = newLabel(i == 0 ? text : std::string());
+                gtk_widget_set_hexpand(label, TRUE);
+                gtk_widget_set_no_show_all(label, i != 0);   // one shown at a time
+                setRole(label, ATK_ROLE_NOTIFICATION);
+                gtk_container_add(GTK_CONTAINER(g.outer), label);
+                g.speechLabels.push_back(label);
+            }
+            g.inner = g.speechLabels[0];
+            break;
         case GadgetKind::ListBox: {
             g.store = gtk_list_store_new(1, G_TYPE_STRING);
             g.inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(g.store));

@@ -1,11 +1,12 @@
 // The game with one addition for the end-to-end tests: after start-up it speaks the lines given in the
-// environment variable CRV_E2E_SPEAK (one per line; a line "#wait N" waits N ms with the window running) and
-// then ends. Only the tests build it.
+// environment variable CRV_E2E_SPEAK (one per line; a line "#wait N" waits N ms with the window running, a line
+// "#touch PATH" creates an empty file there for the test to see) and then ends. Only the tests build it.
 #include "brix/speech.h"
 #include "brix/startup.h"
 #include "runtime/clock.h"
 #include "runtime/window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -27,7 +28,10 @@ static void speakTestLines()
     while (std::getline(lines, line)) {
         if (line.rfind("#wait ", 0) == 0)
             runWindowFor(std::atoll(line.c_str() + 6));
-        else
+        else if (line.rfind("#touch ", 0) == 0) {
+            if (FILE *f = std::fopen(line.c_str() + 7, "w"))
+                std::fclose(f);
+        } else
             speak(line);
     }
     runWindowFor(2500);
