@@ -157,6 +157,7 @@ struct ListKeyCase {
     int64_t key;
     char32_t character;
     int64_t expected;   // selection afterwards
+    int64_t modifiers = 0;
 };
 
 class ListKeyTest : public WindowTest, public ::testing::WithParamInterface<ListKeyCase> {};
@@ -167,7 +168,7 @@ TEST_P(ListKeyTest, MovesWithoutWrapping)
     const ListKeyCase &c = GetParam();
     makeList(25);
     setListSelection(10, c.start);
-    headless_post_key(0, c.key, 0, c.character);
+    headless_post_key(0, c.key, c.modifiers, c.character);
     int64_t type = nextEvent();
     EXPECT_EQ(listSelection(10), c.expected);
     // One gadget event for a change, none when nothing moved.
@@ -187,7 +188,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, ListKeyTest,
                       ListKeyCase{"letter_next_match", 0, 'A', U'a', 3},
                       ListKeyCase{"letter_wraps_to_first_match", 24, 'A', U'a', 0},
                       ListKeyCase{"capital_letter", 0, 'C', U'C', 2},
-                      ListKeyCase{"letter_without_match", 4, 'Z', U'z', 4}),
+                      ListKeyCase{"letter_without_match", 4, 'Z', U'z', 4},
+                      // Ctrl moves the selection as the key alone does, and Ctrl+Space leaves it alone.
+                      ListKeyCase{"ctrl_down", 5, VK_DOWN, 0, 6, SHORTCUT_CONTROL},
+                      ListKeyCase{"ctrl_end", 5, VK_END, 0, 24, SHORTCUT_CONTROL},
+                      ListKeyCase{"ctrl_up_at_first", 0, VK_UP, 0, 0, SHORTCUT_CONTROL},
+                      ListKeyCase{"ctrl_space", 5, ' ', U' ', 5, SHORTCUT_CONTROL},
+                      ListKeyCase{"ctrl_letter", 0, 'A', U'a', 0, SHORTCUT_CONTROL}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ListClickSelectsAndReportsEachTime)

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +81,27 @@ TEST_F(GtkWindowTest, CloseBoxBecomesACloseEventAndTheWindowStays)
     EXPECT_EQ(type, EVENT_CLOSE_WINDOW);
     EXPECT_EQ(eventId(), 0);
     EXPECT_NE(findToplevel("Corvanta 1.1.1.488, 125"), nullptr);
+}
+
+TEST_F(GtkWindowTest, EventsThatArriveTogetherAreOneMessage)
+{
+    // Alt+F4 arrives as a focus change from the window manager's grab and then its close request. The game drops
+    // the event of its first pump call in a frame and looks for a close in the second, so the close request that
+    // came in the same burst must come out of the call after the one that took the burst.
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w));
+    GdkEvent *focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gw));
+    focus->focus_change.in = FALSE;
+    GdkEvent *close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(gw));
+    gdk_event_put(focus);
+    gdk_event_put(close);
+    gdk_event_free(focus);
+    gdk_event_free(close);
+    EXPECT_NE(waitEvent(1), EVENT_CLOSE_WINDOW);
+    EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
 }
 
 TEST_F(GtkWindowTest, SpeechLabelEndsWithTheLastLineAndIsAStatusNotification)
@@ -180,6 +202,117 @@ TEST_F(GtkWindowTest, ListShowsItsLinesAndTakesTheLabelAsItsName)
     EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(focus)), "Main Menu");
     freeGadget(10);
     freeGadget(11);
+}
+
+// What the toolkit's list shows: the line with its cursor and the selected line (-1: none).
+std::pair<int, int> cursorAndSelection(GtkTreeView *view)
+{
+    int cursor = -1, selected = -1;
+    GtkTreePath *path = nullptr;
+    gtk_tree_view_get_cursor(view, &path, nullptr);
+    if (path) {
+        cursor = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+    }
+    GtkTreeModel *model = nullptr;
+    GtkTreeIter iter;
+    if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(view), &model, &iter)) {
+        GtkTreePath *p = gtk_tree_model_get_path(model, &iter);
+        selected = gtk_tree_path_get_indices(p)[0];
+        gtk_tree_path_free(p);
+    }
+    return {cursor, selected};
+}
+
+// A press of the left mouse button on a line, as the X server delivers it, at a time in ms. Two clicks less than
+// the double-click time apart make a double-click.
+void clickLine(GtkTreeView *view, int line, guint32 time)
+{
+    GtkTreePath *path = gtk_tree_path_new_from_indices(line, -1);
+    GdkRectangle r;
+    gtk_tree_view_get_cell_area(view, path, nullptr, &r);
+    gtk_tree_path_free(path);
+    GdkEvent *ev = gdk_event_new(GDK_BUTTON_PRESS);
+    ev->button.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(view)));
+    ev->button.x = r.x + 5;
+    ev->button.y = r.y + r.height / 2.0;
+    ev->button.button = GDK_BUTTON_PRIMARY;
+    ev->button.time = time;
+    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(view), ev);
+    ev->type = GDK_BUTTON_RELEASE;
+    gtk_widget_event(GTK_WIDGET(view), ev);
+    gdk_event_free(ev);
+}
+
+// A key pressed on the window, as the X server delivers it.
+void pressKey(GtkWindow *w, guint keyval, GdkModifierType state)
+{
+    GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
+    ev->key.keyval = keyval;
+    ev->key.state = state;
+    ev->key.time = GDK_CURRENT_TIME;
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0)
+        ev->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(w), ev);
+    gdk_event_free(ev);
+}
+
+int64_t gadgetEventsWaiting()
+{
+    int64_t n = 0;
+    for (int64_t type = pollEvent(); type != 0; type = pollEvent())
+        n += type == EVENT_GADGET;
+    return n;
+}
+
+TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
+{
+    addListBox(10, 0, 15, 200, 120);
+    focusGadget(10);
+    for (const char *line : {"start game", "statistics", "Exit"})
+        addListItem(10, line);
+    setListSelection(10, 0);
+    pumpFor(50);
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_TRUE(w && GTK_IS_TREE_VIEW(gtk_window_get_focus(w)));
+    GtkTreeView *view = GTK_TREE_VIEW(gtk_window_get_focus(w));
+    gadgetEventsWaiting();
+
+    clickLine(view, 1, 10000);
+    EXPECT_EQ(gadgetEventsWaiting(), 1);   // a click that moves the selection: one event, not two
+    EXPECT_EQ(listSelection(10), 1);
+    EXPECT_EQ(cursorAndSelection(view), std::make_pair(1, 1));
+    // The toolkit tells a double-click by the time between the clicks on its own clock.
+    gint doubleClickMs = 400;
+    g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+    pumpFor(doubleClickMs + 100);
+    clickLine(view, 1, 20000);
+    EXPECT_EQ(gadgetEventsWaiting(), 1);   // the line already selected: the click still counts
+    pumpFor(doubleClickMs + 100);
+    clickLine(view, 0, 30000);
+    int64_t events = gadgetEventsWaiting();
+    clickLine(view, 0, 30100);
+    events += gadgetEventsWaiting();
+    EXPECT_EQ(events, 2);   // a double-click: each of its clicks counts once
+    EXPECT_EQ(listSelection(10), 0);
+    clickLine(view, 1, 40000);
+    gadgetEventsWaiting();
+
+    pressKey(w, GDK_KEY_Down, GDK_CONTROL_MASK);
+    EXPECT_EQ(gadgetEventsWaiting(), 1);
+    EXPECT_EQ(listSelection(10), 2);
+    EXPECT_EQ(cursorAndSelection(view), std::make_pair(2, 2));   // the cursor did not wander off on its own
+    pressKey(w, GDK_KEY_space, GDK_CONTROL_MASK);
+    EXPECT_EQ(gadgetEventsWaiting(), 0);
+    EXPECT_EQ(cursorAndSelection(view), std::make_pair(2, 2));   // still selected
+    freeGadget(10);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ struct GadgetRec {
 // Page Up and Page Down move this many lines in a list.
 constexpr int64_t LIST_PAGE = 10;
 
-enum : int64_t { VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_UP = 0x26, VK_DOWN = 0x28 };
+enum : int64_t { VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_UP = 0x26, VK_DOWN = 0x28 };
 
 struct DesktopState {
     std::unique_ptr<DesktopBackend> backend;
@@ -229,9 +229,18 @@ bool desktop_key(int64_t window, int64_t virtualKey, int64_t modifiers, char32_t
         return true;
     }
     GadgetRec *g = gadgetOf(wit->second.focus);
-    if (g && g->kind == GadgetKind::ListBox && (modifiers & (SHORTCUT_CONTROL | SHORTCUT_ALT)) == 0)
-        return listKey(wit->second.focus, *g, virtualKey, character);
-    return false;
+    if (!g || g->kind != GadgetKind::ListBox || (modifiers & SHORTCUT_ALT))
+        return false;
+    if (modifiers & SHORTCUT_CONTROL) {
+        // A list has one selected line: Ctrl changes nothing about the keys that move it. (Left to the toolkit,
+        // Ctrl+arrows would move a cursor apart from the selection, and Ctrl+Space would empty it.)
+        if (virtualKey == VK_SPACE)
+            return true;
+        bool moves = virtualKey == VK_UP || virtualKey == VK_DOWN || virtualKey == VK_HOME || virtualKey == VK_END ||
+                     virtualKey == VK_PRIOR || virtualKey == VK_NEXT;
+        return moves && listKey(wit->second.focus, *g, virtualKey, 0);
+    }
+    return listKey(wit->second.focus, *g, virtualKey, character);
 }
 
 void desktop_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed)

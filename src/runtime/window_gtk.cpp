@@ -178,9 +178,24 @@ void onSelectionChanged(GtkTreeSelection *sel, gpointer data)
     desktop_list_clicked(GPOINTER_TO_INT(data) - 1, index);
 }
 
-void onRowActivated(GtkTreeView *, GtkTreePath *path, GtkTreeViewColumn *, gpointer data)
+// Every click on a line counts, also on the line already selected (the toolkit reports only changes), and each
+// click of a double-click counts once. The line is selected here, silently, so the toolkit's own handling of the
+// click that follows changes nothing more.
+gboolean onListButtonPress(GtkWidget *view, GdkEventButton *ev, gpointer data)
 {
-    desktop_list_clicked(GPOINTER_TO_INT(data) - 1, gtk_tree_path_get_indices(path)[0]);
+    if (ev->type != GDK_BUTTON_PRESS || ev->button != GDK_BUTTON_PRIMARY)
+        return FALSE;
+    GtkTreePath *path = nullptr;
+    if (!gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(view), gint(ev->x), gint(ev->y), &path, nullptr, nullptr,
+                                       nullptr))
+        return FALSE;
+    int index = gtk_tree_path_get_indices(path)[0];
+    gs.settingSelection = true;
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
+    gs.settingSelection = false;
+    gtk_tree_path_free(path);
+    desktop_list_clicked(GPOINTER_TO_INT(data) - 1, index);
+    return FALSE;   // the toolkit still gives the list the focus
 }
 
 gboolean onDrawRenderArea(GtkWidget *, cairo_t *cr, gpointer)
@@ -326,7 +341,7 @@ public:
             GtkTreeSelection *sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(g.inner));
             gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
             g_signal_connect(sel, "changed", G_CALLBACK(onSelectionChanged), GINT_TO_POINTER(int(gadget) + 1));
-            g_signal_connect(g.inner, "row-activated", G_CALLBACK(onRowActivated),
+            g_signal_connect(g.inner, "button-press-event", G_CALLBACK(onListButtonPress),
                              GINT_TO_POINTER(int(gadget) + 1));
             g.outer = gtk_scrolled_window_new(nullptr, nullptr);
             gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
@@ -416,20 +431,9 @@ public:
 
     bool pump(PumpMode mode, int64_t timeoutMs) override
     {
-        GMainContext *ctx = g_main_context_default();
-        if (mode == PumpMode::Poll)
-            return g_main_context_iteration(ctx, FALSE);
-        if (mode == PumpMode::Forever)
-            return g_main_context_iteration(ctx, TRUE);
-        if (g_main_context_iteration(ctx, FALSE))
-            return true;
-        // The timer runs at low priority: it is dispatched only when nothing else came within the timeout.
-        gs.timedOut = false;
-        guint timer = g_timeout_add_full(G_PRIORITY_LOW, guint(timeoutMs), onTimeout, nullptr, nullptr);
-        g_main_context_iteration(ctx, TRUE);
-        if (gs.timedOut)
+        if (!iterate(mode, timeoutMs))
             return false;
-        g_source_remove(timer);
+        takeTheRestOfTheBurst();
         return true;
     }
 
@@ -480,6 +484,41 @@ public:
     }
 
 private:
+    static bool iterate(PumpMode mode, int64_t timeoutMs)
+    {
+        GMainContext *ctx = g_main_context_default();
+        if (mode == PumpMode::Poll)
+            return g_main_context_iteration(ctx, FALSE);
+        if (mode == PumpMode::Forever)
+            return g_main_context_iteration(ctx, TRUE);
+        if (g_main_context_iteration(ctx, FALSE))
+            return true;
+        // The timer runs at low priority: it is dispatched only when nothing else came within the timeout.
+        gs.timedOut = false;
+        guint timer = g_timeout_add_full(G_PRIORITY_LOW, guint(timeoutMs), onTimeout, nullptr, nullptr);
+        g_main_context_iteration(ctx, TRUE);
+        if (gs.timedOut)
+            return false;
+        g_source_remove(timer);
+        return true;
+    }
+
+    // What the X server sent together is one message: one action of the player often arrives as a burst of
+    // events (Alt+F4 is a focus change from the window manager's grab and then its close request). Handling the
+    // whole burst in one pump call makes its runtime events come out of the next call, as for a single message;
+    // otherwise the close request of Alt+F4 lands in the game's first pump call of a frame, whose event the
+    // game drops, and the window would hardly ever close during a game.
+    static void takeTheRestOfTheBurst()
+    {
+        for (int i = 0; i < 256; ++i) {
+            GdkEvent *ev = gdk_event_get();
+            if (!ev)
+                return;
+            gtk_main_do_event(ev);
+            gdk_event_free(ev);
+        }
+    }
+
     // The screen reader announces a window when it becomes active, and then the control that has the focus. A
     // control that fills in (a list selecting its first line) before the window is active is read on its own, and
     // the window's title and the list's name are never heard. So a new window is shown, then filled only once the
