@@ -11,6 +11,7 @@
 #include "structs/game_state.h"
 #include "support/game_fixture.h"
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -266,6 +267,25 @@ TEST_F(GameTest, PlayTimeContinuesFromTheSavedTotal)
     openPreferences(settingsPath());
     EXPECT_GE(readPreferenceInt("playtime", 0), 64000);   // saved every 5 s
     closePreferences();
+}
+
+TEST_F(GameTest, AnImpossiblePlayTimeInTheFileReadsAsTheLimitAndKeepsCounting)
+{
+    const int64_t limit = int64_t(1) << 62;
+    struct Case {
+        int64_t stored, loaded;
+    };
+    for (Case c : {Case{INT64_MAX, limit}, Case{limit + 5, limit}, Case{INT64_MIN, -limit}, Case{-limit, -limit}}) {
+        SCOPED_TRACE(c.stored);
+        openPreferences(settingsPath());
+        writePreferenceInt("playtime", c.stored);
+        closePreferences();
+        loadSettings();
+        EXPECT_EQ(playtime, c.loaded);
+        framesFor(2100);   // the total moves on with the clock once a second, without wrapping round
+        EXPECT_GE(playtime, c.loaded + 1000);
+        EXPECT_LE(playtime, c.loaded + 2100);
+    }
 }
 
 TEST_F(GameTest, KeysInTheBackgroundAreNotRead)

@@ -4,6 +4,9 @@
 #include "runtime/preferences.h"
 #include "structs/game_state.h"
 
+#include <algorithm>
+#include <cstdint>
+
 std::string settingsPath()
 {
     return configDir + "/crv.ini";
@@ -18,10 +21,14 @@ static void openSettingsFile()
         openPreferences(path);
 }
 
+// A play time no player can reach (over a hundred million years). A file that holds more, written by hand or
+// damaged, reads as this limit, so the clock arithmetic on the total can never overflow.
+constexpr int64_t PLAYTIME_LIMIT = int64_t(1) << 62;
+
 void loadSettings()
 {
     openSettingsFile();
-    playtime = readPreferenceInt("playtime", 0);
+    playtime = std::clamp(readPreferenceInt("playtime", 0), -PLAYTIME_LIMIT, PLAYTIME_LIMIT);
     closePreferences();   // on a first run this writes the file with its first line only
     playtimeBase = clockMs() - playtime;
 }
