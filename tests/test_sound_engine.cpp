@@ -748,6 +748,44 @@ TEST_F(LoopbackEngine, OggVorbisSounds)
     EXPECT_LT(mix.level(1, 0, 2000), 0.02);
 }
 
+// A surround file is folded into stereo: what sounds on the left of the room comes from the left, the centre
+// from both sides alike, the low-frequency channel not at all.
+TEST(OggDecoder, SurroundStreamsAreFoldedIntoStereo)
+{
+    struct Case {
+        const char *name;
+        int channels;
+        int sounding;        // the one channel that holds the tone
+        bool left, right;    // where it must be heard
+    };
+    for (const Case c : {Case{"3: left", 3, 0, true, false}, Case{"3: centre", 3, 1, true, true},
+                         Case{"4: rear right", 4, 3, false, true}, Case{"6: centre", 6, 1, true, true},
+                         Case{"6: low frequency", 6, 5, false, false}, Case{"8: rear left", 8, 5, true, false},
+                         Case{"10: any", 10, 9, true, true}}) {
+        SCOPED_TRACE(c.name);
+        const int frames = 4000;
+        std::vector<float> samples(size_t(frames * c.channels));
+        for (int i = 0; i < frames; ++i)
+            samples[size_t(i * c.channels + c.sounding)] = 0.9f * float(std::sin(2 * M_PI * 441 * i / mixRate));
+        const auto ogg = encodeOgg(samples, c.channels, mixRate);
+        DecodedSound decoded;
+        ASSERT_TRUE(snd_decode_image(ogg.data(), ogg.size(), {&snd_ogg_decoder()}, decoded));
+        EXPECT_EQ(decoded.channels, 2);
+        EXPECT_EQ(decoded.frames, frames);
+        ASSERT_EQ(decoded.pcm.size(), size_t(frames) * 4);
+        std::vector<int16_t> pcm(size_t(frames) * 2);
+        std::memcpy(pcm.data(), decoded.pcm.data(), decoded.pcm.size());
+        int peak[2] = {0, 0};
+        for (size_t i = 0; i < pcm.size(); ++i)
+            peak[i % 2] = std::max(peak[i % 2], std::abs(int(pcm[i])));
+        EXPECT_EQ(peak[0] > 3000, c.left) << "left peak " << peak[0];
+        EXPECT_EQ(peak[1] > 3000, c.right) << "right peak " << peak[1];
+        if (c.left && c.right) {
+            EXPECT_NEAR(peak[0], peak[1], 300);
+        }
+    }
+}
+
 TEST(OggDecoder, ReadsInPiecesAndLoopsOnRequest)
 {
     const int frames = 3000;

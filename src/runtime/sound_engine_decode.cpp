@@ -1,8 +1,10 @@
 // runtime/sound_engine_decode.cpp — PCM WAV images, and the choice between WAV and the registered decoders.
 #include "runtime/sound_engine_decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -73,6 +75,47 @@ static bool decodeWav(const uint8_t *image, size_t length, DecodedSound &sound)
     return true;
 }
 
+// Where a channel of a surround stream goes in stereo, as left and right weights. Ogg Vorbis orders the channels
+// of its layouts of 3 to 8 as below (L left, R right, C centre, F the low-frequency channel, left out); a stream
+// of more channels has a layout of its maker's own, and every channel goes to the middle.
+static void stereoWeights(int channels, int channel, float &left, float &right)
+{
+    static const char *const layouts[] = {"", "", "", "LCR", "LRLR", "LCRLR", "LCRLRF", "LCRLRCF", "LCRLRLRF"};
+    const char where = channels <= 8 ? layouts[channels][channel] : 'C';
+    left = where == 'L' ? 1.0f : where == 'C' ? 0.70710678f : 0.0f;
+    right = where == 'R' ? 1.0f : where == 'C' ? 0.70710678f : 0.0f;
+}
+
+// OpenAL plays mono and stereo: a stream of more channels is folded into stereo. Each side is the weighted sum of
+// the channels divided by the sum of its weights, so the result never clips.
+static void foldIntoStereo(DecodedSound &sound)
+{
+    const int channels = sound.channels;
+    std::vector<float> toLeft(static_cast<size_t>(channels)), toRight(static_cast<size_t>(channels));
+    float leftSum = 0, rightSum = 0;
+    for (int c = 0; c < channels; ++c) {
+        stereoWeights(channels, c, toLeft[size_t(c)], toRight[size_t(c)]);
+        leftSum += toLeft[size_t(c)];
+        rightSum += toRight[size_t(c)];
+    }
+    const size_t frames = size_t(sound.frames);
+    const auto *in = reinterpret_cast<const int16_t *>(sound.pcm.data());
+    std::vector<uint8_t> stereo(frames * 4);
+    auto *out = reinterpret_cast<int16_t *>(stereo.data());
+    for (size_t f = 0; f < frames; ++f) {
+        float left = 0, right = 0;
+        for (int c = 0; c < channels; ++c) {
+            const float sample = in[f * size_t(channels) + size_t(c)];
+            left += sample * toLeft[size_t(c)];
+            right += sample * toRight[size_t(c)];
+        }
+        out[f * 2] = int16_t(std::lround(std::clamp(left / leftSum, -32768.0f, 32767.0f)));
+        out[f * 2 + 1] = int16_t(std::lround(std::clamp(right / rightSum, -32768.0f, 32767.0f)));
+    }
+    sound.pcm = std::move(stereo);
+    sound.channels = 2;
+}
+
 // The first decoder that accepts the image reads all of it at once; what it cannot deliver stays silent.
 static bool decodeWithDecoders(const uint8_t *image, size_t length,
                                const std::vector<const AudioDecoder *> &decoders, DecodedSound &sound)
@@ -84,7 +127,7 @@ static bool decodeWithDecoders(const uint8_t *image, size_t length,
         const int channels = decoder->channels(instance);
         const int rate = decoder->sample_rate(instance);
         const int64_t frames = decoder->frames(instance);
-        const bool playable = (channels == 1 || channels == 2) && rate > 0 && frames >= 0 &&
+        const bool playable = channels >= 1 && channels <= 255 && rate > 0 && frames >= 0 &&
                               frames <= INT32_MAX / (channels * 2);
         if (!playable) {
             decoder->close(instance);
@@ -103,6 +146,14 @@ static bool decodeWithDecoders(const uint8_t *image, size_t length,
         sound.sample_rate = rate;
         sound.bits = 16;
         sound.frames = frames;
+        if (channels > 2) {
+            try {
+                foldIntoStereo(sound);
+            } catch (const std::bad_alloc &) {
+                sound = DecodedSound{};
+                return false;
+            }
+        }
         return true;
     }
     return false;

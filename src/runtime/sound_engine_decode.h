@@ -38,7 +38,7 @@ bool snd_parse_wav(const uint8_t *image, size_t length, WavImage &wav);
 
 // Decoded sound: interleaved PCM, frames * channels * (bits / 8) bytes.
 struct DecodedSound {
-    int channels = 0;
+    int channels = 0;        // 1 or 2
     int sample_rate = 0;
     int bits = 16;
     int64_t frames = 0;
@@ -46,6 +46,7 @@ struct DecodedSound {
 };
 
 // An image beginning with "RIFF" is read as WAV; anything else goes to the decoders in order, the first that
-// accepts it wins. A stream that ends early leaves the rest silent. false when nothing can read it (or no memory).
+// accepts it wins. A stream that ends early leaves the rest silent; one of more than two channels is folded into
+// stereo. false when nothing can read it (or no memory).
 bool snd_decode_image(const uint8_t *image, size_t length, const std::vector<const AudioDecoder *> &decoders,
                       DecodedSound &sound);
