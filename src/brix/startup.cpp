@@ -66,7 +66,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     initKeyboard();
     // 12. the configuration folders; a failure is not reported (the settings then cannot be saved)
     if (!folderExists(userConfigFolder()))
-        createFolder(userConfigFolder());
+        createFolderWithParents(userConfigFolder());   // XDG_CONFIG_HOME may name a folder several levels down
     if (!folderExists(configDir))
         createFolder(configDir);
     // 13.-15. the main window and its speech label, which has the focus

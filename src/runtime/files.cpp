@@ -19,8 +19,9 @@ std::string homeFolder()
 
 std::string userConfigFolder()
 {
+    // A relative path is not a place for settings (it would depend on the folder the game is started from).
     const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg)
+    if (xdg && xdg[0] == '/')
         return xdg;
     return homeFolder() + "/.config";
 }
@@ -37,6 +38,18 @@ bool folderExists(const std::string &path)
 bool createFolder(const std::string &path)
 {
     return mkdir(path.c_str(), 0755) == 0;
+}
+
+bool createFolderWithParents(const std::string &path)
+{
+    if (path.empty())
+        return false;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string parent = path.substr(0, slash);
+        if (!folderExists(parent) && !createFolder(parent))
+            return false;
+    }
+    return folderExists(path) || createFolder(path);
 }
 
 std::string executableFolder()

@@ -4,8 +4,9 @@
 #include <string>
 
 std::string homeFolder();                        // $HOME, or the user's entry in the password database
-std::string userConfigFolder();                  // $XDG_CONFIG_HOME when set, else the home folder + "/.config"
+std::string userConfigFolder();                  // $XDG_CONFIG_HOME when an absolute path, else the home folder + "/.config"
 bool folderExists(const std::string &path);      // the folder can be listed
 bool createFolder(const std::string &path);      // one level; false when it cannot be made
+bool createFolderWithParents(const std::string &path);   // with every missing folder above it; false on failure
 std::string executableFolder();                  // folder of the running program, "" when unknown
 bool fileExists(const std::string &path);
