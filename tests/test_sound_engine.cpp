@@ -971,13 +971,16 @@ TEST_F(NullDevice, StartsOnceAndKeepsTheFirstResult)
     EXPECT_EQ(create(steadyWav(100)), 0);
 }
 
+// Whether whoever runs the tests brought a configuration of their own (read before the engine adds its own).
+const bool configOfOnesOwn = std::getenv("ALSOFT_CONF") != nullptr;
+
 TEST_F(NullDevice, ShortDeviceBuffer)
 {
     SndDeviceInfo info{};
     ASSERT_TRUE(snd_device_info(info));
     std::printf("device: %lld Hz, %lld frames per period, latency %.2f ms\n", (long long)info.frequency,
                 (long long)info.updateFrames, info.latencyMs);
-    if (std::getenv("ALSOFT_CONF"))
+    if (configOfOnesOwn)
         GTEST_SKIP() << "a configuration of one's own decides the buffering";
     EXPECT_LE(info.updateFrames, 256);
     EXPECT_LE(info.latencyMs, 12.0);

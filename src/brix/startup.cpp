@@ -36,8 +36,10 @@ static std::string buildWindowTitle()
 
 int corvantaMain(int, char **, StartupHook beforeMainMenu)
 {
-    // 1. runtime services: the clock starts counting, the desktop comes up.
+    // 1. runtime services: the clock starts counting, the sound device's settings are put in the environment
+    // (while the program has no other thread yet), the desktop comes up.
     clockMs();
+    snd_prepare();
     if (!window_init()) {
         exitCode = 1;
         std::exit(int(exitCode));

@@ -82,38 +82,29 @@ Engine &engine = *new Engine;
 
 // The device's mix-ahead: 2 periods of 256 frames (about 12 ms at 44.1 kHz) in place of OpenAL Soft's default
 // 3 periods of 1024, so a key press is heard soon. OpenAL Soft 1.19 takes this only from a configuration file read
-// at its first call (ALC_REFRESH is ignored), so the file is handed over as an anonymous memory file. A player's
-// own ALSOFT_CONF wins.
+// at its first call (ALC_REFRESH is ignored), so the file is handed over as an anonymous memory file named in the
+// environment, and stays there for the life of the process: the environment is changed once, before the program
+// starts other threads (changing it while another thread reads it is unsafe). A player's own ALSOFT_CONF wins.
 constexpr const char *shortBufferConfig = "[general]\nperiod_size = 256\nperiods = 2\n";
 
-class ShortBufferConfig {
-public:
-    ShortBufferConfig()
-    {
-        if (std::getenv("ALSOFT_CONF"))
-            return;
-        fd = memfd_create("corvanta-alsoft", MFD_CLOEXEC);
-        if (fd < 0)
-            return;
-        const size_t length = std::strlen(shortBufferConfig);
-        if (write(fd, shortBufferConfig, length) != ssize_t(length)) {
-            close(fd);
-            fd = -1;
-            return;
-        }
-        setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
-    }
-    ~ShortBufferConfig()
-    {
-        if (fd < 0)
-            return;
-        unsetenv("ALSOFT_CONF");
+void handOverShortBufferConfig()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    if (std::getenv("ALSOFT_CONF"))
+        return;
+    const int fd = memfd_create("corvanta-alsoft", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    const size_t length = std::strlen(shortBufferConfig);
+    if (write(fd, shortBufferConfig, length) != ssize_t(length)) {
         close(fd);
+        return;
     }
-
-private:
-    int fd = -1;
-};
+    setenv("ALSOFT_CONF", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
+}
 
 int64_t tickMs()
 {
@@ -285,10 +276,8 @@ int64_t startEngine(bool loopback, int64_t sampleRate)
     if (loopback) {
         if (sampleRate < 1 || sampleRate > INT32_MAX)
             return 0;
-        {
-            ShortBufferConfig config;   // OpenAL reads its configuration once, at whichever device comes first
-            engine.device = alcLoopbackOpenDeviceSOFT(nullptr);
-        }
+        handOverShortBufferConfig();   // OpenAL reads its configuration once, at whichever device comes first
+        engine.device = alcLoopbackOpenDeviceSOFT(nullptr);
         if (!engine.device)
             return 0;
         if (!alcIsRenderFormatSupportedSOFT(engine.device, ALCsizei(sampleRate), ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
@@ -299,10 +288,8 @@ int64_t startEngine(bool loopback, int64_t sampleRate)
                                      ALC_FREQUENCY, ALCint(sampleRate), ALC_HRTF_SOFT, ALC_FALSE, 0};
         engine.context = alcCreateContext(engine.device, attributes);
     } else {
-        {
-            ShortBufferConfig config;
-            engine.device = alcOpenDevice(nullptr);
-        }
+        handOverShortBufferConfig();
+        engine.device = alcOpenDevice(nullptr);
         if (!engine.device)
             return 0;
         const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
@@ -332,6 +319,11 @@ void snd_register_ogg_decoder()
     const AudioDecoder *ogg = &snd_ogg_decoder();
     if (std::find(engine.decoders.begin(), engine.decoders.end(), ogg) == engine.decoders.end())
         engine.decoders.push_back(ogg);
+}
+
+void snd_prepare()
+{
+    handOverShortBufferConfig();
 }
 
 int64_t snd_init()

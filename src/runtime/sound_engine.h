@@ -18,6 +18,7 @@
 #include <cstdint>
 
 void snd_register_ogg_decoder();            // lets snd_create_from_memory read Ogg Vorbis; later calls do nothing
+void snd_prepare();                         // before the program starts any thread: sets up what snd_init reads
 int64_t snd_init();                         // non-zero on success; only the first call works, later ones repeat it
 void snd_shutdown();                        // frees every sound and voice, closes the device, ends the watchdog
 
