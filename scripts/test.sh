@@ -12,12 +12,13 @@ xvfb_pid=""
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb chooses a free display and writes its number once it takes connections.
+    displayfile=$(mktemp)
+    Xvfb -displayfd 5 -screen 0 1280x1100x24 -nolisten tcp 5>"$displayfile" >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -s "$displayfile" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 "$displayfile")"
+    rm -f "$displayfile"
 fi
 # No sound card is needed: OpenAL's null output stands in for one.
 export ALSOFT_DRIVERS=null

@@ -4,7 +4,7 @@
 #include <string>
 
 std::string homeFolder();                        // $HOME, or the user's entry in the password database
-std::string userConfigFolder();                  // $XDG_CONFIG_HOME when an absolute path, else the home folder + "/.config"
+std::string userConfigFolder();                  // $XDG_CONFIG_HOME if absolute, else the home folder + "/.config"
 bool folderExists(const std::string &path);      // the folder can be listed
 bool createFolder(const std::string &path);      // one level; false when it cannot be made
 bool createFolderWithParents(const std::string &path);   // with every missing folder above it; false on failure

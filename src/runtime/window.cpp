@@ -48,7 +48,9 @@ struct GadgetRec {
 // Page Up and Page Down move this many lines in a list.
 constexpr int64_t LIST_PAGE = 10;
 
-enum : int64_t { VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_UP = 0x26, VK_DOWN = 0x28 };
+enum : int64_t {
+    VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24, VK_UP = 0x26, VK_DOWN = 0x28
+};
 
 struct DesktopState {
     std::unique_ptr<DesktopBackend> backend;

@@ -21,18 +21,28 @@ fresh_home() {
 
 # Runs "$@" inside Xvfb + a D-Bus session + the AT-SPI bus + openbox. The command sees DISPLAY and the buses.
 in_desktop() {
-    local n=${DISPLAY_NUM:-120}
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1100x24 -nolisten tcp >"$E2E_ROOT/xvfb.log" 2>&1 &
+    # Xvfb chooses a free display and writes its number once it takes connections (it can be slow to start).
+    rm -f "$E2E_ROOT/display"
+    Xvfb -displayfd 5 -screen 0 1280x1100x24 -nolisten tcp 5>"$E2E_ROOT/display" >"$E2E_ROOT/xvfb.log" 2>&1 &
     local xvfb=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 600); do [ -s "$E2E_ROOT/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 "$E2E_ROOT/display")"
+    for _ in $(seq 200); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
     unset NO_AT_BRIDGE
+    export E2E_ROOT
     dbus-run-session -- bash -c '
         gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null
         /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & atspi=$!
-        openbox >/dev/null 2>&1 & wm=$!
-        sleep 0.7
+        # The window manager is ready once it has put up its check window. Now and then openbox fails to open a
+        # display that has only just come up; it is then started again.
+        wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+        for _ in 1 2 3; do
+            openbox >>"$E2E_ROOT/openbox.log" 2>&1 & wm=$!
+            for _ in $(seq 100); do wm_ready && break; kill -0 $wm 2>/dev/null || break; sleep 0.05; done
+            wm_ready && break
+            kill $wm 2>/dev/null; wait $wm 2>/dev/null
+        done
+        wm_ready || echo "WARNING: openbox is not running" >&2
         "$@"; rc=$?
         kill $wm $atspi 2>/dev/null; wait $wm $atspi 2>/dev/null
         exit $rc' inner "$@"
