@@ -3,9 +3,9 @@
 #include "runtime/sound_engine.h"
 #include "runtime/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
+#include "support/sound_fixture.h"
 
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -22,63 +22,12 @@ std::vector<uint8_t> makeClip(double seconds)
     const long frames = long(seconds * rate);
     std::mt19937 random(1);
     std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
-
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 1, rate, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    std::vector<uint8_t> out;
-    ogg_page page;
-    auto writePage = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet a, b, c;
-    vorbis_analysis_headerout(&dsp, &comment, &a, &b, &c);
-    ogg_stream_packetin(&stream, &a);
-    ogg_stream_packetin(&stream, &b);
-    ogg_stream_packetin(&stream, &c);
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-    for (long done = 0;;) {
-        const long piece = std::min<long>(1024, frames - done);
-        if (piece > 0) {
-            float **buffer = vorbis_analysis_buffer(&dsp, int(piece));
-            for (long i = 0; i < piece; ++i) {
-                const double t = double(done + i) / rate;
-                buffer[0][i] = float(0.5 * std::sin(2 * M_PI * (880 - 300 * t) * t)) + noise(random);
-            }
-        }
-        vorbis_analysis_wrote(&dsp, int(piece));
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    writePage();
-            }
-        }
-        if (piece <= 0)
-            break;
-        done += piece;
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (long i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        samples[size_t(i)] = float(0.5 * std::sin(2 * M_PI * (880 - 300 * t) * t)) + noise(random);
     }
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return encodeOgg(samples, 1, rate, 0.4f);
 }
 
 // Decoding alone: the clip length in tenths of a second is the argument.

@@ -4,6 +4,7 @@
 #include "runtime/sound_engine.h"
 #include "runtime/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
+#include "support/sound_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,71 +100,6 @@ std::vector<uint8_t> wav16(const std::vector<int16_t> &samples, int channels = 1
 std::vector<uint8_t> steadyWav(int frames, int16_t level = 16384)
 {
     return wav16(std::vector<int16_t>(size_t(frames), level));
-}
-
-// Ogg Vorbis of interleaved float samples, through libvorbisenc.
-std::vector<uint8_t> encodeOgg(const std::vector<float> &samples, int channels, int rate)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(vorbis_encode_init_vbr(&info, channels, rate, 0.5f), 0);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-
-    std::vector<uint8_t> out;
-    ogg_page page;
-    auto writePage = [&] {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    };
-    ogg_packet header, commentPacket, codebook;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebook);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentPacket);
-    ogg_stream_packetin(&stream, &codebook);
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-
-    const long frames = long(samples.size() / size_t(channels));
-    for (long done = 0; done <= frames;) {
-        const long piece = std::min<long>(1024, frames - done);
-        if (piece == 0) {
-            vorbis_analysis_wrote(&dsp, 0);
-        } else {
-            float **buffer = vorbis_analysis_buffer(&dsp, int(piece));
-            for (long i = 0; i < piece; ++i)
-                for (int c = 0; c < channels; ++c)
-                    buffer[c][i] = samples[size_t((done + i) * channels + c)];
-            vorbis_analysis_wrote(&dsp, int(piece));
-        }
-        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page))
-                    writePage();
-            }
-        }
-        if (piece == 0)
-            break;
-        done += piece;
-    }
-    while (ogg_stream_flush(&stream, &page))
-        writePage();
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
 }
 
 std::vector<float> sine(int frames, int channels, int rate, double hz, float amplitude)

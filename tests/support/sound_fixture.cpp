@@ -1,9 +1,11 @@
 #include "support/sound_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
+#include <vorbis/vorbisenc.h>
 
 namespace {
 
@@ -85,4 +87,71 @@ std::string tempPath(const std::string &name)
         folder = mkdtemp(tmpl);
     }
     return folder + "/" + name;
+}
+
+std::vector<uint8_t> encodeOgg(const std::vector<float> &samples, int channels, int rate, float quality)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (channels < 1 || vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        return {};
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+
+    std::vector<uint8_t> out;
+    ogg_page page;
+    auto writePage = [&] {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    };
+    ogg_packet header, commentPacket, codebook;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebook);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentPacket);
+    ogg_stream_packetin(&stream, &codebook);
+    while (ogg_stream_flush(&stream, &page))
+        writePage();
+
+    const long frames = long(samples.size() / size_t(channels));
+    for (long done = 0; done <= frames;) {
+        const long piece = std::min<long>(1024, frames - done);
+        if (piece == 0) {
+            vorbis_analysis_wrote(&dsp, 0);
+        } else {
+            float **buffer = vorbis_analysis_buffer(&dsp, int(piece));
+            for (long i = 0; i < piece; ++i)
+                for (int c = 0; c < channels; ++c)
+                    buffer[c][i] = samples[size_t((done + i) * channels + c)];
+            vorbis_analysis_wrote(&dsp, int(piece));
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet)) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page))
+                    writePage();
+            }
+        }
+        if (piece == 0)
+            break;
+        done += piece;
+    }
+    while (ogg_stream_flush(&stream, &page))
+        writePage();
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
 }

@@ -15,4 +15,7 @@ std::string writeRawPack(const std::string &path,
 // A pack holding every name in `names` as a short tone (long enough to be heard playing for a while).
 std::string writeTonePack(const std::string &path, const std::vector<std::string> &names, int64_t frames = 22050);
 
+// Ogg Vorbis (VBR at `quality`, -0.1 to 1) of interleaved float samples in -1..1; empty when the encoder refuses.
+std::vector<uint8_t> encodeOgg(const std::vector<float> &samples, int channels, int rate, float quality = 0.5f);
+
 std::string tempPath(const std::string &name);   // a fresh path in a temporary folder of this test run
