@@ -2,6 +2,7 @@
 # optionally openbox), a temporary HOME, and small checks. Source it; call desktop_start, then run the program.
 set -u
 PY=/usr/bin/python3            # Debian's python, the one with pyatspi
+export PYTHONDONTWRITEBYTECODE=1   # the helpers import each other: no __pycache__ in the source tree
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 FAILS=0
 # Test machines have no sound card: OpenAL's null output plays (silently) in its place.

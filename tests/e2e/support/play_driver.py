@@ -11,6 +11,8 @@ import time
 
 import pyatspi
 
+from atspi_apps import find_app
+
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 TITLE = "Corvanta 1.1.1.488, 125"
 failures = []
@@ -34,16 +36,6 @@ def press(key):
     xdo("keydown", key)
     time.sleep(0.1)
     xdo("keyup", key)
-
-
-def find_app(name, timeout=15):
-    end = time.time() + timeout
-    while time.time() < end:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.2)
-    return None
 
 
 def focused(obj):
@@ -107,7 +99,7 @@ for _ in range(150):
         break
     time.sleep(0.1)
 check(win is not None, "the window appears with its exact title")
-app = find_app(os.path.basename(GAME))
+app = find_app(os.path.basename(GAME), timeout=15)
 check(app is not None, "the program is on the accessibility bus")
 if win is None or app is None:
     game.kill()
