@@ -1,7 +1,7 @@
 // BriefLZ decoding throughput (bytes of output per second) on the kinds of data the game unpacks, compressed by
 // our own packtool compressor with its default block size; and the compressor's own speed, which bounds how long
 // making sounds.dat takes.
-#include "runtime/brieflz.h"
+#include "runtime/internal/brieflz.h"
 
 #include "packtool/brieflz_encoder.h"
 

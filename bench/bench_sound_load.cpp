@@ -1,7 +1,7 @@
 // What a game start costs in sound: decoding Ogg Vorbis clips whole into PCM and handing them to the mixer, and
 // what a key press costs before it is heard (starting a voice).
 #include "runtime/sound_engine.h"
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
 #include "support/sound_fixture.h"
 

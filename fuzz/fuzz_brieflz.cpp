@@ -3,7 +3,7 @@
 // The decoder must never read or write outside its buffers (both sit exactly sized on the heap, so the sanitizer
 // sees any stray byte) and must report no more input used than it was given. A compressed stream must decode to
 // exactly what went in, for any block size.
-#include "runtime/brieflz.h"
+#include "runtime/internal/brieflz.h"
 
 #include "packtool/brieflz_encoder.h"
 

@@ -3,7 +3,7 @@
 // mark always comes out as UTF-8, that numbers read like a plain 128-bit reference, and that the file service
 // on the disk stores exactly what the text layer says.
 #include "runtime/preferences.h"
-#include "runtime/preferences_text.h"
+#include "runtime/internal/preferences_text.h"
 
 #include <cstdint>
 #include <cstdio>

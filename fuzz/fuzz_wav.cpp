@@ -1,7 +1,7 @@
 // Any bytes as a WAV image. The reader must never look outside the image (the address sanitizer watches every
 // read of the exact-size input); what it accepts must be playable and lie wholly inside the image, and decoding
 // must copy exactly those samples.
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // Game sounds: the distance rule that places a sound for the player's ears, and what happens to records that
 // name no sound.
+#include "brix/startup.h"
 #include "runtime/sound_engine.h"
 #include "runtime/sound_engine_testing.h"
 #include "runtime/window_testing.h"
@@ -99,21 +100,57 @@ TEST_F(GameSoundTest, MissingNameIsReportedAndGivesNoSound)
     EXPECT_EQ(headless_message_boxes()[0].text, "file Jump.ogg is corrupted.");
 }
 
-TEST_F(GameSoundTest, PlayingAnInvalidSoundEndsTheProgram)
+// A sound that cannot be played tells the player which one and ends the program with a failure status; with no
+// sound device, the player first hears why. Each box is printed by the child so that the parent can see it.
+void printEveryMessageBox()
+{
+    headless_set_message_box_hook([] {
+        const ShownMessageBox &box = headless_message_boxes().back();
+        std::fprintf(stderr, "[%s|%s|%d]\n", box.title.c_str(), box.text.c_str(), int(box.flags));
+    });
+}
+
+TEST_F(GameSoundTest, PlayingAnInvalidSoundEndsTheProgramWithAFailure)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The child shows the box (printed here so the parent can see it) and leaves through the one way out.
     EXPECT_EXIT(
         {
-            headless_set_message_box_hook([] {
-                const ShownMessageBox &box = headless_message_boxes().back();
-                std::fprintf(stderr, "[%s|%s|%d]\n", box.title.c_str(), box.text.c_str(), int(box.flags));
-            });
+            printEveryMessageBox();
+            sound_on_failure(soundCannotPlay);
             GameSound s;
             s.name = "ghost.ogg";
             sound_play(s);
         },
-        ::testing::ExitedWithCode(0), "\\[Error\\|ghost.ogg is an invalid sound.\\|16\\]");
+        ::testing::ExitedWithCode(1), "^\\[Error\\|ghost.ogg is an invalid sound.\\|16\\]\n$");
+}
+
+TEST_F(GameSoundTest, WithoutASoundDeviceThePlayerLearnsWhyFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            printEveryMessageBox();
+            snd_reset_for_tests();
+            snd_simulate_no_device(true);
+            snd_register_ogg_decoder();
+            snd_init();
+            sound_on_failure(soundCannotPlay);
+            GameSound music;
+            sound_load(music, "menumusic.ogg", 1);
+            sound_play(music);
+        },
+        ::testing::ExitedWithCode(1),
+        "^\\[Error\\|No sound device could be opened[^]]*sound server[^]]*\\|16\\]\n"
+        "\\[Error\\|menumusic.ogg is an invalid sound.\\|16\\]\n$");
+}
+
+TEST_F(GameSoundTest, WithoutAHandlerAnInvalidSoundIsSkipped)
+{
+    sound_on_failure(nullptr);
+    GameSound s;
+    s.name = "ghost.ogg";
+    sound_play(s);
+    EXPECT_TRUE(headless_message_boxes().empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The game's polled keyboard and the one-shot test built on it.
 #include "key/key_once.h"
 #include "key/scan_codes.h"
+#include "runtime/internal/raw_keys.h"
 #include "runtime/keyboard.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"

@@ -1,6 +1,6 @@
 // The pack reader and its BriefLZ decoder, on hand-made pack files, on packs from our writer, and through the
 // packtool command line.
-#include "runtime/brieflz.h"
+#include "runtime/internal/brieflz.h"
 #include "runtime/pack.h"
 
 // The writer and compressor belong to packtool; compiled in here so round trips need no external program.

@@ -1,5 +1,6 @@
 // The settings file: what lands on the disk byte for byte, how hand-edited files are read, and that a save never
 // costs the player the total they had.
+#include "runtime/files.h"
 #include "runtime/preferences.h"
 #include "runtime/preferences_testing.h"
 

@@ -2,7 +2,7 @@
 // hand-held clock, the WAV reader fed lying files, Ogg Vorbis made on the spot, and the real (null) device paused
 // and resumed.
 #include "runtime/sound_engine.h"
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
 #include "support/sound_fixture.h"
 

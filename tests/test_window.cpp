@@ -2,7 +2,7 @@
 // focus memory, message boxes and sleeping.
 #include "runtime/clock.h"
 #include "runtime/window.h"
-#include "runtime/window_backend.h"
+#include "runtime/internal/window_backend.h"
 #include "runtime/window_testing.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "brix/game.h"
 #include "brix/startup.h"
 #include "menu/audio_menu.h"
+#include "runtime/clock.h"
 #include "runtime/window.h"
 #include "structs/game_state.h"
 #include "time/duration_text.h"

@@ -1,6 +1,7 @@
 #include "brix/settings.h"
 
 #include "runtime/clock.h"
+#include "runtime/files.h"
 #include "runtime/preferences.h"
 #include "structs/game_state.h"
 

@@ -34,6 +34,22 @@ static std::string buildWindowTitle()
     return "Corvanta " + version + "." + std::to_string(titleNumber1) + ", " + std::to_string(titleNumber2);
 }
 
+// A sound that must be played cannot be: the sound data is missing or damaged, or there is no sound device to
+// play on. The player is told which sound, and the program ends with a failure status. When the sound device
+// could not be opened, the player first learns that, so that they look at their sound set-up and do not
+// reinstall the game for nothing.
+void soundCannotPlay(const GameSound &s)
+{
+    if (snd_init() == 0)   // later calls repeat the first call's result
+        messageBox("Error",
+                   "No sound device could be opened, so the game cannot play its sounds. Check that a sound server "
+                   "(PipeWire or PulseAudio) is running and that no other program holds the sound device.",
+                   MB_OK_ONLY | MB_ERROR_ICON);
+    messageBox("Error", s.name + " is an invalid sound.", MB_OK_ONLY | MB_ERROR_ICON);
+    exitCode = 1;
+    endProgram();
+}
+
 int corvantaMain(int, char **, StartupHook beforeMainMenu)
 {
     // 1. runtime services: the clock starts counting, the sound device's settings are put in the environment
@@ -49,6 +65,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     installRuntimeErrorHandler();
     // 3. sound tuning values and the pack codec
     sound_set_tuning();
+    sound_on_failure(soundCannotPlay);
     pack_register_codec();
     // 4. the key latches; 5. the weapon list with its empty slot 0
     createKeyLatchTable();

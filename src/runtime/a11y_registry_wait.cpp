@@ -1,5 +1,5 @@
 // Waiting for the accessibility registry: one question over the accessibility bus, asked with GDBus.
-#include "runtime/a11y_registry_wait.h"
+#include "runtime/internal/a11y_registry_wait.h"
 
 #include <gio/gio.h>
 #include <glib.h>

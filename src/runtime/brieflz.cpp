@@ -1,4 +1,4 @@
-#include "runtime/brieflz.h"
+#include "runtime/internal/brieflz.h"
 
 #include <cstring>
 

@@ -1,16 +1,29 @@
 #include "runtime/clock.h"
 
 #include <random>
+#include <sys/random.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
+
+int64_t monotonicNs();
+
+// The game draws from the system's entropy, so no two runs play alike; only tests seed the draws.
+uint64_t systemSeed()
+{
+    uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) == ssize_t(sizeof seed))
+        return seed;
+    return uint64_t(monotonicNs()) ^ (uint64_t(getpid()) << 32);
+}
 
 struct ClockState {
     bool started = false;
     int64_t originNs = 0;
     bool fake = false;
     int64_t fakeMs = 0;
-    std::mt19937_64 engine{0x43525621u};
+    std::mt19937_64 engine{systemSeed()};
 };
 ClockState clk;
 
@@ -54,6 +67,19 @@ void clock_use_real()
 bool clock_is_fake()
 {
     return clk.fake;
+}
+
+void sleepMs(int64_t ms)
+{
+    if (ms <= 0)
+        return;
+    if (clk.fake) {
+        clk.fakeMs += ms;
+        return;
+    }
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0) {
+    }
 }
 
 int64_t randomBetween(int64_t low, int64_t high)

@@ -1,4 +1,4 @@
-// runtime/clock.h — the game's millisecond clock and its random draws.
+// runtime/clock.h — the game's millisecond clock, its waits and its random draws.
 // The clock counts milliseconds from its first reading (monotonic, never jumps with the wall clock).
 // Tests replace it with a fake clock that moves only when told (or when the game sleeps), and seed the draws,
 // so every timed rule can be checked without waiting. Main thread only.
@@ -12,5 +12,8 @@ void clock_advance(int64_t ms);             // moves the fake clock on (nothing 
 void clock_use_real();                      // back to the monotonic clock
 bool clock_is_fake();
 
+void sleepMs(int64_t ms);                   // waits; on the fake clock it moves the clock on instead
+
 int64_t randomBetween(int64_t low, int64_t high);   // uniform, both bounds included; low > high swaps them
-void random_seed(uint64_t seed);                    // the same seed gives the same draws
+void random_seed(uint64_t seed);                    // the same seed gives the same draws (tests); unseeded,
+                                                    // the draws start from the system's entropy

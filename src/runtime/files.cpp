@@ -68,3 +68,11 @@ bool fileExists(const std::string &path)
     struct stat st{};
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+int64_t fileSize(const std::string &path)
+{
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}

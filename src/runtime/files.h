@@ -1,6 +1,7 @@
 // runtime/files.h — the few things the game asks of the file system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 std::string homeFolder();                        // $HOME, or the user's entry in the password database
@@ -10,3 +11,4 @@ bool createFolder(const std::string &path);      // one level; false when it can
 bool createFolderWithParents(const std::string &path);   // with every missing folder above it; false on failure
 std::string executableFolder();                  // folder of the running program, "" when unknown
 bool fileExists(const std::string &path);
+int64_t fileSize(const std::string &path);       // bytes, or -1 when there is no such file

@@ -2,6 +2,7 @@
 // turns that into the per-frame snapshot the game reads, as a polled keyboard device would.
 #include "runtime/keyboard.h"
 
+#include "runtime/internal/raw_keys.h"
 #include "runtime/window.h"
 
 #include <array>

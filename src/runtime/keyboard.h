@@ -17,5 +17,3 @@ int64_t keyReleased(int64_t code);      // 1 when it came up at the last read
 int64_t keyboardState();                // KEYBOARD_NONE, _CREATED or _ACQUIRED
 int64_t renderAreaActive();             // 1 while the main window is the foreground window
 void shutdownKeyboard();
-
-int64_t scanCodeOfHardwareKey(int64_t hardwareKeycode);   // X11/evdev key code to scan code; 0 when unknown

@@ -1,6 +1,6 @@
 #include "runtime/pack.h"
 
-#include "runtime/brieflz.h"
+#include "runtime/internal/brieflz.h"
 
 #include <cerrno>
 #include <cstring>

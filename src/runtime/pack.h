@@ -1,6 +1,6 @@
 // runtime/pack.h — reads pack files (the sound data): a 4-byte magic, "2zlp" or "1zlp", then entries back to back,
 // each a header (unpacked size, stored size, name length; version 1 adds 6 reserved bytes), the UTF-8 name and the
-// data — the file itself when the stored size equals the unpacked size, else a BriefLZ stream (runtime/brieflz.h).
+// data — the file itself when the stored size equals the unpacked size, else a BriefLZ stream (runtime/internal/brieflz.h).
 //
 // Packs are numbered by the caller (the game uses 0), or take a handle issued by pack_open when asked with -1.
 // Opening a number that is already open closes the old pack first. Every call accepts a number that names no pack

@@ -1,7 +1,7 @@
 #include "runtime/preferences.h"
 
 #include "runtime/preferences_testing.h"
-#include "runtime/preferences_text.h"
+#include "runtime/internal/preferences_text.h"
 
 #include <cerrno>
 #include <climits>
@@ -204,14 +204,6 @@ bool closePreferences()
     prefs.changed = false;
     prefs.readOnly = false;
     return ok;
-}
-
-int64_t fileSize(const std::string &path)
-{
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0)
-        return -1;
-    return int64_t(st.st_size);
 }
 
 void preferences_fail_saves_at(PreferenceSaveStep step)

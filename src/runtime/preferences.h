@@ -15,7 +15,7 @@
 // the disk, and only then takes the old one's place. If anything fails on the way the old file stays as it was.
 //
 // Use: one file at a time, opened, read or changed and closed within one call of the game; main thread only.
-//     if (fileSize(path) == -1) createPreferences(path); else openPreferences(path);
+//     if (fileSize(path) == -1) createPreferences(path); else openPreferences(path);   // runtime/files.h
 //     playtime = readPreferenceInt("playtime", 0);      // or: writePreferenceInt("playtime", playtime);
 //     closePreferences();                               // a first run leaves the file with its first line only
 #pragma once
@@ -43,6 +43,3 @@ void writePreferenceInt(const std::string &key, int64_t value);
 // Saves the current file if it changed, then forgets it. false when the changes could not be saved (missing
 // folder, file or folder not writable, disk full); the game carries on either way.
 bool closePreferences();
-
-// Size of the file at path in bytes, or -1 when there is no such file.
-int64_t fileSize(const std::string &path);

@@ -1,4 +1,4 @@
-#include "runtime/preferences_text.h"
+#include "runtime/internal/preferences_text.h"
 
 #include <cstddef>
 #include <limits>

@@ -5,7 +5,7 @@
 // thread and from the watchdog thread alike. A voice that ended by itself is found by its source's state
 // (AL_STOPPED) when a voice is needed, when a status is asked and when the watchdog wakes.
 #include "runtime/sound_engine.h"
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
 
 #define AL_ALEXT_PROTOTYPES
@@ -74,6 +74,7 @@ struct Engine {
     std::condition_variable wake;
     bool watchdogQuit = false;
     bool manualWatchdog = false;
+    bool noDevice = false;        // tests: opening the playback device fails as with none present
     std::optional<int64_t> idleSince;   // tick count of the first idle wake-up
 };
 
@@ -289,7 +290,7 @@ int64_t startEngine(bool loopback, int64_t sampleRate)
         engine.context = alcCreateContext(engine.device, attributes);
     } else {
         handOverShortBufferConfig();
-        engine.device = alcOpenDevice(nullptr);
+        engine.device = engine.noDevice ? nullptr : alcOpenDevice(nullptr);
         if (!engine.device)
             return 0;
         const ALCint attributes[] = {ALC_HRTF_SOFT, ALC_FALSE, 0};
@@ -614,6 +615,13 @@ void snd_reset_for_tests()
     engine.decoders.clear();
     engine.nextHandle = 1;
     engine.manualWatchdog = false;
+    engine.noDevice = false;
+}
+
+void snd_simulate_no_device(bool none)
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    engine.noDevice = none;
 }
 
 bool snd_inspect(int64_t handle, SndSoundInfo &info)

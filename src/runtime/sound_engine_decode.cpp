@@ -1,5 +1,5 @@
 // runtime/sound_engine_decode.cpp — PCM WAV images, and the choice between WAV and the registered decoders.
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // runtime/sound_engine_ogg.cpp — the Ogg Vorbis decoder: libvorbisfile reading a file image in memory.
-#include "runtime/sound_engine_decode.h"
+#include "runtime/internal/sound_engine_decode.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>

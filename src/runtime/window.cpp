@@ -3,15 +3,14 @@
 // (GTK or headless) only mirrors this model into widgets and reports what the player did.
 #include "runtime/window.h"
 
-#include "runtime/clock.h"
-#include "runtime/window_backend.h"
+#include "runtime/internal/raw_keys.h"
+#include "runtime/internal/window_backend.h"
 #include "runtime/window_testing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <time.h>
 #include <vector>
 
 namespace {
@@ -597,19 +596,6 @@ int64_t messageBox(const std::string &title, const std::string &text, int64_t fl
         }
     }
     return answer;
-}
-
-void sleepMs(int64_t ms)
-{
-    if (ms <= 0)
-        return;
-    if (clock_is_fake()) {
-        clock_advance(ms);
-        return;
-    }
-    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
 }
 
 // ---- the headless desktop for tests -------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // runtime/window.h — the program's contact with the desktop: numbered windows and their controls (gadgets), the
-// runtime event queue and its pump, window shortcuts, the modal message box and sleeping.
+// runtime event queue and its pump, window shortcuts, and the modal message box.
 //
 // Windows and gadgets are numbered by the caller (the main window is 0, the speech label is gadget 0). Every call
 // accepts numbers that name nothing and then does nothing. Events reach the game only through the pump:
@@ -70,10 +70,4 @@ void removeShortcut(int64_t window, int64_t shortcut);  // -1: all, back to the 
 bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height);
 void clearRenderArea(uint32_t colour);      // 0x00BBGGRR; the top byte is ignored
 
-// Every key going down or up in one of our windows, by its X11/evdev hardware key code, for the game's polled
-// keyboard (shortcuts and lists see the same keys as usual). Only one listener.
-using RawKeyListener = void (*)(int64_t window, int64_t hardwareKeycode, bool pressed);
-void window_set_raw_key_listener(RawKeyListener listener);
-
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags);  // modal; 1, 6 or 7
-void sleepMs(int64_t ms);

@@ -9,10 +9,10 @@
 // The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
 // lost. So lines that come in a burst are put on the labels one after the other, SPEECH_GAP_MS apart, while the
 // program turns its event pump (every frame of the game and every turn of a menu does).
-#include "runtime/a11y_registry_wait.h"
+#include "runtime/internal/a11y_registry_wait.h"
 #include "runtime/window.h"
-#include "runtime/window_backend.h"
-#include "runtime/window_gtk_keys.h"
+#include "runtime/internal/window_backend.h"
+#include "runtime/internal/window_gtk_keys.h"
 
 #include <gtk/gtk.h>
 

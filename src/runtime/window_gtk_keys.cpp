@@ -1,4 +1,4 @@
-#include "runtime/window_gtk_keys.h"
+#include "runtime/internal/window_gtk_keys.h"
 
 #include <gdk/gdk.h>
 

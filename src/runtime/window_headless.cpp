@@ -2,7 +2,7 @@
 // messages that the pump dispatches one per call, as a real window system would.
 #include "runtime/clock.h"
 #include "runtime/window.h"
-#include "runtime/window_backend.h"
+#include "runtime/internal/window_backend.h"
 #include "runtime/window_testing.h"
 
 #include <cstdio>

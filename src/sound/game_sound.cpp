@@ -1,8 +1,6 @@
 #include "sound/game_sound.h"
 
-#include "brix/startup.h"
 #include "runtime/sound_engine.h"
-#include "runtime/window.h"
 #include "sound/sound_bank.h"
 
 #include <cmath>
@@ -11,6 +9,13 @@ float pan_step = 0;
 float volume_step = 0;
 float floor_base = 0;
 float floor_height_step = 0;
+
+static SoundFailure failure = nullptr;
+
+void sound_on_failure(SoundFailure handler)
+{
+    failure = handler;
+}
 
 void sound_set_tuning()
 {
@@ -35,8 +40,9 @@ void sound_load(GameSound &s, const std::string &name, int64_t loop)
 void sound_play(GameSound &s)
 {
     if (!namesSound(s)) {
-        messageBox("Error", s.name + " is an invalid sound.", MB_OK_ONLY | MB_ERROR_ICON);
-        endProgram();
+        if (failure)
+            failure(s);
+        return;
     }
     snd_play(s.handle, s.loop);
 }

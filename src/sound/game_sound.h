@@ -21,8 +21,13 @@ extern float floor_height_step;   // weight of the height in that floor
 
 void sound_set_tuning();          // the tuning values above: 12, 4, 1, 0
 
+// What the game does when a sound that must be played unplaced cannot be (start-up sets it: the player is told
+// and the program ends). Without a handler such a sound is skipped.
+using SoundFailure = void (*)(const GameSound &s);
+void sound_on_failure(SoundFailure handler);
+
 void sound_load(GameSound &s, const std::string &name, int64_t loop);   // loop 1 loops, anything else plays once
-void sound_play(GameSound &s);    // a sound that cannot be played is reported and ends the program
+void sound_play(GameSound &s);    // a sound that cannot be played goes to the failure handler
 void sound_play_at(GameSound &s, int64_t listenerX, int64_t listenerY, int64_t sourceX, int64_t sourceY);
 void sound_place(GameSound &s, float listenerX, float listenerY, float sourceX, float sourceY);
 void sound_set_volume(GameSound &s, float volume);     // 0 to 100

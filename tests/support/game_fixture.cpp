@@ -4,6 +4,7 @@
 #include "brix/speech.h"
 #include "key/key_once.h"
 #include "runtime/clock.h"
+#include "runtime/internal/raw_keys.h"
 #include "runtime/keyboard.h"
 #include "runtime/pack.h"
 #include "runtime/sound_engine.h"

@@ -1,4 +1,4 @@
-// tools/packtool/brieflz_encoder.h — our BriefLZ compressor: the other half of runtime/brieflz.h.
+// tools/packtool/brieflz_encoder.h — our BriefLZ compressor: the other half of runtime/internal/brieflz.h.
 //
 // Each block is compressed on its own: matches never reach before the start of the block they are in, which is
 // what the game's decoder requires. Lazy matching over hash chains (a bounded number of candidates per position,

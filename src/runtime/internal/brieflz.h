@@ -1,5 +1,5 @@
-// runtime/brieflz.h — the BriefLZ decoder behind the sound data: compressed streams inside pack entries, each a
-// small header followed by blocks that decompress independently into consecutive parts of the output.
+// runtime/internal/brieflz.h — the BriefLZ decoder behind the sound data: compressed streams inside pack entries, each
+// a small header followed by blocks that decompress independently into consecutive parts of the output.
 //
 // Stream layout (integers little-endian):
 //     "1zlb", 4 reserved bytes, total unpacked size (u64), block size (u64), then the blocks back to back.

@@ -1,6 +1,6 @@
-// runtime/sound_engine_decode.h — turning a sound file image into PCM, for the sound engine (and its tests and
-// fuzzers). No device is needed. Every read is bounded by the image: a file whose sizes lie is refused or cut
-// short, never read past its end.
+// runtime/internal/sound_engine_decode.h — turning a sound file image into PCM, for the sound engine (and its tests and
+// fuzzers). No device is needed. Every read is bounded by the image: a file whose sizes lie is refused or cut short,
+// never read past its end.
 #pragma once
 
 #include <cstddef>

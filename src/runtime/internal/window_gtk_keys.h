@@ -1,4 +1,4 @@
-// runtime/window_gtk_keys.h — GDK key symbols to the virtual-key codes that shortcuts and lists use.
+// runtime/internal/window_gtk_keys.h — GDK key symbols to the virtual-key codes that shortcuts and lists use.
 #pragma once
 
 #include <cstdint>

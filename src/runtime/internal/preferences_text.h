@@ -1,6 +1,6 @@
-// runtime/preferences_text.h — the settings file as text, without any file: turning its bytes into an ordered
-// list of lines and back, and the lookups and changes the settings service makes on that list. Kept apart from
-// the file handling so that the parsing can be tested and fuzzed on its own. Pure functions, any thread.
+// runtime/internal/preferences_text.h — the settings file as text, without any file: turning its bytes into an ordered
+// list of lines and back, and the lookups and changes the settings service makes on that list. Kept apart from the file
+// handling so that the parsing can be tested and fuzzed on its own. Pure functions, any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// runtime/window_backend.h — what a desktop backend provides to runtime/window.cpp, and the calls through which
-// a backend reports what the player did. Private to runtime/window*.cpp.
+// runtime/internal/window_backend.h — what a desktop backend provides to runtime/window.cpp, and the calls through
+// which a backend reports what the player did. Private to runtime/window*.cpp.
 #pragma once
 
 #include <cstdint>
