@@ -63,7 +63,7 @@ void BM_LoadGameSounds(benchmark::State &state)
         resetWeapons();
         state.PauseTiming();
         snd_free(-1);
-        Weapon.resize(1);
+        clearWeapons();
         state.ResumeTiming();
     }
 }

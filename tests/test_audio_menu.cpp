@@ -8,10 +8,15 @@
 #include "runtime/sound_engine_testing.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
+#include "sound/game_sound.h"
 #include "structs/game_state.h"
 #include "support/game_fixture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -72,6 +77,39 @@ TEST_F(AudioMenuTest, OpensOnTheFirstEntryWithMusicAndNoClick)
     EXPECT_EQ(looks[0].quietLoops, 1);
     EXPECT_TRUE(looks[0].listFocused);
     EXPECT_EQ(playingAtVolume20(), 0);   // stopped with the menu
+}
+
+// The first samples of the music that the player hears, rendered the moment its voice starts.
+float firstMusicPeak = -1;
+
+float peakOfNextFrames(int64_t frames)
+{
+    std::vector<float> out(size_t(frames) * 2);
+    snd_render(out.data(), frames);
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+
+TEST_F(AudioMenuTest, MusicIsQuietFromItsFirstSample)
+{
+    firstMusicPeak = -1;
+    snd_set_play_observer([](int64_t) {
+        if (firstMusicPeak < 0)
+            firstMusicPeak = peakOfNextFrames(220);   // 10 ms
+    });
+    headless_post_close(0);
+    runMenu("Main Menu", "", "", "menumusic.ogg");
+    snd_set_play_observer(nullptr);
+
+    GameSound full;
+    sound_load(full, "menumusic.ogg", 1);
+    sound_play(full);
+    float fullPeak = peakOfNextFrames(220);
+    ASSERT_GT(fullPeak, 0.01f);
+    EXPECT_NEAR(firstMusicPeak / fullPeak, 0.2f, 0.02f) << "the music must start at volume 20, not louder";
+    sound_free(full);
 }
 
 TEST_F(AudioMenuTest, MovesClickAndStopAtTheEnds)
@@ -139,6 +177,42 @@ TEST_F(AudioMenuTest, SpeechHistoryListsEveryLineOldestFirst)
     EXPECT_EQ(menuItems[3].text, "second");
     EXPECT_EQ(menuItems[1].selectable, 1);
     EXPECT_EQ(speechHistory.size(), 3u);   // viewing changes nothing
+}
+
+// The history of a game in which nothing was said yet: F5 says so instead of opening a list no key leaves.
+// (Checked in a child: without that, the history would open and only a close request would get out of it.)
+TEST_F(AudioMenuTest, AnEmptySpeechHistoryIsSaidNotShown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless_post(
+                [](void *) {
+                    if (gadgetExists(MENU_LIST_GADGET)) {
+                        std::fprintf(stderr, "<an empty history opened>");
+                        headless_post_close(0);
+                    }
+                },
+                nullptr);
+            showSpeechHistory();
+            std::fprintf(stderr, "<%s|%zu>", speechHistory.back().c_str(), speechHistory.size());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "^<The speech history is empty.\\|1>");
+}
+
+// Closing the window while the history is open ends the program, as a close request does everywhere in a game.
+TEST_F(AudioMenuTest, ACloseRequestInTheSpeechHistoryEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            speak("a line");
+            headless_post_close(0);
+            showSpeechHistory();
+            std::exit(3);   // back in the game: wrong
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AudioMenuTest, MainMenuLines)

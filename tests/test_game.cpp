@@ -319,4 +319,27 @@ TEST_F(GameTest, DeathEndsTheGame)
     EXPECT_EQ(gameFrame(), FrameResult::Died);
 }
 
+// Leaving a game in mid-air: the jump is the run's and is not reset, but the next game must not begin with the
+// landing of a jump from the game before.
+TEST_F(GameTest, ANewGameDoesNotBeginWithTheLandingOfTheLastGamesJump)
+{
+    frames(2);
+    tap(KEY_UP);
+    ASSERT_EQ(jumping, 1);
+    press(KEY_ESCAPE);
+    FrameResult result = FrameResult::Running;
+    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
+        result = gameFrame();
+    ASSERT_EQ(result, FrameResult::Escaped);
+    release(KEY_ESCAPE);
+    clock_advance(2000);   // the main menu, then "start game"
+    startGame();
+    frames(3);
+    EXPECT_FALSE(sound_is_playing(landSound));
+    EXPECT_EQ(jumping, 0);
+    tap(KEY_UP);   // and the player can jump at once
+    EXPECT_EQ(jumping, 1);
+    EXPECT_TRUE(sound_is_playing(jumpSound));
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 #include "runtime/sound_engine_testing.h"
 #include "runtime/window_testing.h"
 #include "sound/game_sound.h"
+#include "sound/sound_bank.h"
 #include "support/game_fixture.h"
+#include "support/sound_fixture.h"
 
 #include <cstdio>
 
@@ -98,6 +100,20 @@ TEST_F(GameSoundTest, MissingNameIsReportedAndGivesNoSound)
     ASSERT_EQ(headless_message_boxes().size(), 1u);
     EXPECT_EQ(headless_message_boxes()[0].title, "Error");
     EXPECT_EQ(headless_message_boxes()[0].text, "file Jump.ogg is corrupted.");
+}
+
+// A sound set patched by appending holds a name twice: the first entry of that name is the sound, as everywhere.
+TEST_F(GameSoundTest, TheFirstEntryOfANameIsTheSound)
+{
+    std::vector<unsigned char> first = makeWav(4410), second = makeWav(8820);
+    sound_open_data(writeRawPack(tempPath("twice.dat"), {{"wall.ogg", first}, {"wall.ogg", second}}));
+    GameSound s;
+    sound_load(s, "wall.ogg", 0);
+    ASSERT_NE(s.handle, 0) << "the sound was lost";
+    SndSoundInfo info{};
+    ASSERT_TRUE(snd_inspect(s.handle, info));
+    EXPECT_EQ(info.frames, 4410);
+    EXPECT_TRUE(headless_message_boxes().empty());
 }
 
 // A sound that cannot be played tells the player which one and ends the program with a failure status; with no

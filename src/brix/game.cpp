@@ -15,7 +15,6 @@
 #include "runtime/window.h"
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
-#include "structs/weapons.h"
 #include "time/duration_text.h"
 
 #include <cmath>
@@ -51,34 +50,6 @@ void loadGameSounds()
     sound_load(Enemy.hitSound, "enemyhit.ogg", 0);
     sound_load(Enemy.pushSound, "enemypush.ogg", 0);
     loadSeries(Enemy.steps, "step");
-}
-
-// What a new game starts from. Kills, the board, the jump time, the walking pace and the spawn intervals are the
-// run's and carry over; so does the enemy's spawn timer, so the first enemy may come at once.
-void newGameReset()
-{
-    int64_t now = clockMs();
-    money = 0;
-    Player.x = 0;
-    Player.health = 100.0f;
-    Enemy.level = 1;
-    Enemy.health = Enemy.level * 5 + 25;
-    Enemy.dead = 1;
-    Enemy.speed = 500;
-    Enemy.attackInterval = 1500;
-    Enemy.lastAttack = now;
-    Enemy.reach = 2;
-    Item.taken = 1;
-    itemSpawnTimer = now;
-    Copter.off = 1;
-    Copter.damage = 5;
-    Copter.speed = 400;
-    Copter.lastMove = now;
-    Copter.shootInterval = 120;
-    Copter.lastShot = now;
-    Copter.range = 2;
-    Copter.direction = 1;
-    resetWeapons();
 }
 
 void endGame()
@@ -210,6 +181,10 @@ void startGame()
     sound_load(ambience, "amb.ogg", 1);
     sound_play(ambience);
     newGameReset();
+    // A jump is the run's and outlives a game left in mid-air; one whose time ran out meanwhile is over, and the
+    // new game does not begin with its landing.
+    if (jumping && clockMs() >= jumpStart + jumptime)
+        jumping = 0;
 }
 
 void runGame()

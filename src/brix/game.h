@@ -3,7 +3,6 @@
 
 void runGame();          // sets up a game and runs its frames until Escape or death
 void startGame();        // the set-up alone: settings, sounds, the ambience, the new-game values
-void newGameReset();     // the per-game state back to its start values
 void endGame();          // Escape: every sound freed, the play time saved, the state reset
 void loadGameSounds();
 void handleKeys();       // one frame of the player's keys

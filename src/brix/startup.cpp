@@ -18,6 +18,7 @@
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
+#include "structs/weapons.h"
 #include "web/run_report.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
     pack_register_codec();
     // 4. the key latches; 5. the weapon list with its empty slot 0
     createKeyLatchTable();
-    Weapon.assign(1, WeaponRecord{});
+    clearWeapons();
     // 6. report the run (before any window exists)
     reportRun("CRV", "");
     // 7. the sound engine (its failure is not reported here: the first sound played says so); 8. the sound data

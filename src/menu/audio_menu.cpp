@@ -36,11 +36,12 @@ int64_t runMenu(const std::string &title, const std::string &moveSound, const st
 {
     GameSound musicSound, moveClick, selectClick;
     freeSilentSelectSounds();
-    // The music starts before the controls appear, quietly under the speech.
+    // The music starts before the controls appear, quietly under the speech from its very first sample: its
+    // volume is set before it plays.
     if (!music.empty()) {
         sound_load(musicSound, music, 1);
-        sound_play(musicSound);
         sound_set_volume(musicSound, 20);
+        sound_play(musicSound);
     }
     if (!moveSound.empty())
         sound_load(moveClick, moveSound, 0);

@@ -74,7 +74,8 @@ struct Engine {
     std::condition_variable wake;
     bool watchdogQuit = false;
     bool manualWatchdog = false;
-    bool noDevice = false;        // tests: opening the playback device fails as with none present
+    bool noDevice = false;
+    void (*playObserver)(int64_t handle) = nullptr;   // tests: told of every voice that starts        // tests: opening the playback device fails as with none present
     std::optional<int64_t> idleSince;   // tick count of the first idle wake-up
 };
 
@@ -416,9 +417,8 @@ bool snd_exists(int64_t handle)
     return engine.initialised && findSound(handle) != nullptr;
 }
 
-int64_t snd_play(int64_t handle, int64_t flags)
+static int64_t startVoice(int64_t handle, int64_t flags)
 {
-    std::lock_guard<std::mutex> held(engine.lock);
     if (!engine.initialised)
         return 0;
     const SoundObject *sound = findSound(handle);
@@ -457,6 +457,20 @@ int64_t snd_play(int64_t handle, int64_t flags)
         return 0;
     }
     return 1;
+}
+
+int64_t snd_play(int64_t handle, int64_t flags)
+{
+    int64_t started = 0;
+    void (*observer)(int64_t) = nullptr;
+    {
+        std::lock_guard<std::mutex> held(engine.lock);
+        started = startVoice(handle, flags);
+        observer = engine.playObserver;
+    }
+    if (started && observer)
+        observer(handle);
+    return started;
 }
 
 void snd_stop(int64_t handle)
@@ -616,6 +630,13 @@ void snd_reset_for_tests()
     engine.nextHandle = 1;
     engine.manualWatchdog = false;
     engine.noDevice = false;
+    engine.playObserver = nullptr;
+}
+
+void snd_set_play_observer(void (*observer)(int64_t handle))
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    engine.playObserver = observer;
 }
 
 void snd_simulate_no_device(bool none)

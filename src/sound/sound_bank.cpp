@@ -27,11 +27,16 @@ void sound_open_data(const std::string &path)
 
 int64_t sound_load_packed(const std::string &name)
 {
+    // The first entry of a name is the one unpacked, so its size is the one that counts (a sound set patched by
+    // appending may hold a name twice).
     int64_t size = 0;
     if (pack_examine(0)) {
-        while (pack_next_entry(0))
-            if (pack_entry_name(0) == name)
+        while (pack_next_entry(0)) {
+            if (pack_entry_name(0) == name) {
                 size = pack_entry_size(0, PACK_SIZE_UNPACKED);
+                break;
+            }
+        }
     }
     if (size <= 0 || size > LARGEST_SOUND_FILE) {
         messageBox("Error", "file " + name + " is corrupted.", MB_OK_ONLY);

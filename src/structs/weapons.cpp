@@ -1,3 +1,4 @@
+// The weapon list and the six weapons every game starts with.
 #include "structs/weapons.h"
 
 #include "runtime/clock.h"
@@ -25,16 +26,21 @@ void addWeapon(const std::string &name, int64_t damage, int64_t range, int64_t a
     Weapon.push_back(std::move(w));
 }
 
-void resetWeapons()
+// The sounds of the weapons dropped here are freed, so that game after game does not pile them up.
+void clearWeapons()
 {
-    // The sounds of the weapons dropped here are freed, so that game after game does not pile them up.
     for (size_t i = 1; i < Weapon.size(); ++i) {
         sound_free(Weapon[i].fireSound);
         sound_free(Weapon[i].drawSound);
         for (GameSound &hit : Weapon[i].hitSounds)
             sound_free(hit);
     }
-    Weapon.resize(1);
+    Weapon.assign(1, WeaponRecord{});
+}
+
+void resetWeapons()
+{
+    clearWeapons();
     addWeapon("fists", 5, 3, -1, -1, -1, -1);
     addWeapon("knife", 6, 5, -1, -1, -1, -1);
     addWeapon("gun", 8, 10, 200, -1, -1, -1);

@@ -14,6 +14,7 @@
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
+#include "structs/weapons.h"
 #include "support/sound_fixture.h"
 
 #include <sys/stat.h>
@@ -75,7 +76,7 @@ void GameWorld::SetUp()
     gameStateStart();
     configDir = configFolder;
     playtime = 0;
-    Weapon.assign(1, WeaponRecord{});
+    clearWeapons();
     Player = PlayerRecord{};
     Enemy = EnemyRecord{};
     Copter = CopterRecord{};
