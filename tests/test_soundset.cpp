@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long kRate = 44100;
+constexpr long SAMPLE_RATE = 44100;
 
 struct Decoded {
     int channels = 0;
@@ -218,7 +218,7 @@ double levelDb(const Decoded &d, bool loop)
             sum += p;
         return db(std::sqrt(sum / static_cast<double>(n)));
     }
-    const size_t win = kRate / 10;
+    const size_t win = SAMPLE_RATE / 10;
     double sum = 0, best = 0;
     for (size_t i = 0; i < n; ++i) {
         sum += power[i];
@@ -244,7 +244,7 @@ double rmsDb(const std::vector<float> &x, size_t from, size_t to)
 double seamRatio(const std::vector<float> &x)
 {
     const size_t n = x.size();
-    const size_t w = std::min<size_t>(kRate / 50, n / 2 - 1);
+    const size_t w = std::min<size_t>(SAMPLE_RATE / 50, n / 2 - 1);
     double step2 = 0;
     for (size_t k = 0; k < w; ++k) {
         const double head = static_cast<double>(x[k + 1]) - x[k];
@@ -306,9 +306,9 @@ TEST_F(SoundSet, EveryNameTheGameAsksForIsWrittenAndDecodes)
         ASSERT_TRUE(sounds_.count(name)) << name << ".ogg missing";
         const Decoded &d = sound(name);
         // The game's normal pitch is the file's own rate; the copter's engine is set to 44100 Hz in patrol.
-        EXPECT_EQ(d.rate, kRate);
+        EXPECT_EQ(d.rate, SAMPLE_RATE);
         EXPECT_TRUE(d.channels == 1 || d.channels == 2);
-        EXPECT_GT(d.frames(), static_cast<size_t>(kRate / 50));
+        EXPECT_GT(d.frames(), static_cast<size_t>(SAMPLE_RATE / 50));
         EXPECT_GT(peakOf(d), 0.05) << "practically silent";
     }
     EXPECT_EQ(sounds_.size() + errors_.size(), expectedNames().size()) << "files the game never asks for";
@@ -348,7 +348,7 @@ TEST_F(SoundSet, LoopsJoinWithoutAJump)
 {
     for (const std::string &name : kLoops) {
         const Decoded &d = sound(name);
-        ASSERT_GT(d.frames(), static_cast<size_t>(kRate / 2)) << name;
+        ASSERT_GT(d.frames(), static_cast<size_t>(SAMPLE_RATE / 2)) << name;
         for (size_t c = 0; c < d.pcm.size(); ++c) {
             SCOPED_TRACE(name + " channel " + std::to_string(c));
             EXPECT_LT(seamRatio(d.pcm[c]), 2.5);
@@ -435,8 +435,8 @@ TEST_F(SoundSet, RapidFireSoundsEndBeforeTheNextRound)
 {
     // The machine gun fires every 100 ms and the copter's gun every 120 ms; a longer sound would be cut off by
     // the next round every time.
-    EXPECT_LE(sound("weapon3fire").frames(), static_cast<size_t>(kRate / 10));
-    EXPECT_LE(sound("coptergun").frames(), static_cast<size_t>(kRate * 12 / 100));
+    EXPECT_LE(sound("weapon3fire").frames(), static_cast<size_t>(SAMPLE_RATE / 10));
+    EXPECT_LE(sound("coptergun").frames(), static_cast<size_t>(SAMPLE_RATE * 12 / 100));
 }
 
 TEST_F(SoundSet, WallBumpRingsOnWhereAFootstepIsOver)
@@ -445,7 +445,7 @@ TEST_F(SoundSet, WallBumpRingsOnWhereAFootstepIsOver)
     // every footstep has died away.
     const auto tail = [](const Decoded &d) {
         const auto &x = d.pcm.at(0);
-        const size_t from = kRate / 4, to = std::min(x.size(), static_cast<size_t>(kRate * 6 / 10));
+        const size_t from = SAMPLE_RATE / 4, to = std::min(x.size(), static_cast<size_t>(SAMPLE_RATE * 6 / 10));
         return from < to ? rmsDb(x, from, to) : -240.0;
     };
     const double wall = tail(sound("wall"));
@@ -478,12 +478,12 @@ TEST_F(SoundSet, NoTwoSoundsAreTheSame)
 TEST_F(SoundSet, MenuMusicPlaysHalfAMinuteBeforeItRepeats)
 {
     const Decoded &m = sound("menumusic");
-    EXPECT_GE(m.frames(), static_cast<size_t>(30 * kRate));
+    EXPECT_GE(m.frames(), static_cast<size_t>(30 * SAMPLE_RATE));
     // It is not one held chord: its level moves with the beat and the phrases.
     const auto &x = m.pcm.at(0);
     std::vector<double> windows;
-    for (size_t i = 0; i + kRate / 10 <= x.size(); i += kRate / 10)
-        windows.push_back(rmsDb(x, i, i + kRate / 10));
+    for (size_t i = 0; i + SAMPLE_RATE / 10 <= x.size(); i += SAMPLE_RATE / 10)
+        windows.push_back(rmsDb(x, i, i + SAMPLE_RATE / 10));
     std::sort(windows.begin(), windows.end());
     EXPECT_GT(windows[windows.size() * 9 / 10] - windows[windows.size() / 10], 3.0);
 }
@@ -511,7 +511,7 @@ TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
     // 44100 Hz, the rate the copter's engine is reset to when it stops chasing.
     snd_reset_for_tests();
     snd_register_ogg_decoder();
-    ASSERT_NE(snd_init_loopback(kRate), 0);
+    ASSERT_NE(snd_init_loopback(SAMPLE_RATE), 0);
     for (const std::string &name : expectedNames()) {
         SCOPED_TRACE(name);
         const auto bytes = readBytes(dir_ / (name + ".ogg"));
@@ -519,7 +519,7 @@ TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
         ASSERT_NE(h, 0);
         SndSoundInfo info{};
         ASSERT_TRUE(snd_inspect(h, info));
-        EXPECT_EQ(info.base_frequency, kRate);
+        EXPECT_EQ(info.base_frequency, SAMPLE_RATE);
         EXPECT_EQ(info.channels, sound(name).channels);
         EXPECT_EQ(info.frames, static_cast<int64_t>(sound(name).frames()));
         snd_free(h);

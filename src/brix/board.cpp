@@ -1,3 +1,4 @@
+// The board under the player's feet: walking a square at a time, the walls at both ends, jumping and landing.
 #include "brix/board.h"
 
 #include "runtime/clock.h"

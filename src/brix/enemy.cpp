@@ -1,3 +1,4 @@
+// The enemy: it spawns on a random square, walks towards the player, strikes in reach and dies for pay.
 #include "brix/enemy.h"
 
 #include "brix/board.h"

@@ -1,3 +1,4 @@
+// One game: its set-up, its frame, the player's keys and the way out by Escape.
 #include "brix/game.h"
 
 #include "brix/board.h"

@@ -1,3 +1,4 @@
+// The store, the copter, the items, the weapons' actions and the death report: still to come, silent for now.
 #include "brix/later.h"
 
 #include "runtime/sound_engine.h"

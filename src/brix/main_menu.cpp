@@ -1,3 +1,4 @@
+// The main menu: the program's home between games.
 #include "brix/main_menu.h"
 
 #include "brix/game.h"

@@ -1,3 +1,4 @@
+// Loading and saving the player's total play time in the settings file.
 #include "brix/settings.h"
 
 #include "runtime/clock.h"

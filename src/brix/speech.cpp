@@ -1,3 +1,4 @@
+// speak: the one way the game says something in words, and the history of everything it said.
 #include "brix/speech.h"
 
 #include "runtime/speech_output.h"

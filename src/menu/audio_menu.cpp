@@ -1,3 +1,4 @@
+// The audio menu: a list the screen reader reads, with its own music, move click and select chime.
 #include "menu/audio_menu.h"
 
 #include "runtime/window.h"

@@ -1,3 +1,4 @@
+// The bounded BriefLZ decoder behind compressed pack entries.
 #include "runtime/internal/brieflz.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The monotonic millisecond clock (or a fake one for tests), waiting, and the random draws.
 #include "runtime/clock.h"
 
 #include <random>

@@ -1,3 +1,4 @@
+// Folders and files: the home and configuration folders, the program's own folder, sizes.
 #include "runtime/files.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The pack reader: a directory read once and checked against the file, entries unpacked into the caller's buffer.
 #include "runtime/pack.h"
 
 #include "runtime/internal/brieflz.h"

@@ -1,3 +1,4 @@
+// The settings file on disk: read whole, changed in memory, saved all or nothing.
 #include "runtime/preferences.h"
 
 #include "runtime/preferences_testing.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A settings file larger than this is not a settings file the game wrote: it is left alone (read as empty and
 // never overwritten) rather than read whole into memory.
-constexpr off_t largestFile = 16 * 1024 * 1024;
+constexpr off_t LARGEST_FILE = 16 * 1024 * 1024;
 
 struct PreferenceState {
     bool current = false;    // a file is open (between open or create and close)
@@ -39,7 +40,7 @@ bool readWhole(int fd, std::string &out)
             return false;
         if (n == 0)
             return true;
-        if (out.size() + size_t(n) > size_t(largestFile))
+        if (out.size() + size_t(n) > size_t(LARGEST_FILE))
             return false;
         out.append(buf, size_t(n));
     }
@@ -163,7 +164,7 @@ bool openPreferences(const std::string &path)
     // Anything but a plain file of a sensible size, or one that cannot be read, is left as it is.
     struct stat st{};
     std::string bytes;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= largestFile && readWhole(fd, bytes);
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= LARGEST_FILE && readWhole(fd, bytes);
     close(fd);
     if (!ok) {
         prefs.readOnly = true;

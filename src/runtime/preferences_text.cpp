@@ -1,3 +1,4 @@
+// The settings file's text: bytes to lines and back, lookups and changes.
 #include "runtime/internal/preferences_text.h"
 
 #include <cstddef>

@@ -32,10 +32,10 @@
 
 namespace {
 
-constexpr int voiceCount = 64;
-constexpr int64_t idleBeforePauseMs = 10001;
-constexpr auto watchdogWakeInterval = std::chrono::milliseconds(2000);
-constexpr float pi = 3.14159265358979f;
+constexpr int VOICE_COUNT = 64;
+constexpr int64_t IDLE_BEFORE_PAUSE_MS = 10001;
+constexpr auto WATCHDOG_WAKE_INTERVAL = std::chrono::milliseconds(2000);
+constexpr float PI = 3.14159265358979f;
 
 struct SoundObject {
     int32_t pcm_bytes = 0;
@@ -65,7 +65,7 @@ struct Engine {
     ALCcontext *context = nullptr;
     bool loopback = false;
     bool devicePaused = false;
-    Voice voices[voiceCount];
+    Voice voices[VOICE_COUNT];
     std::unordered_map<int64_t, SoundObject> sounds;
     int64_t nextHandle = 1;
     std::vector<const AudioDecoder *> decoders;
@@ -177,11 +177,11 @@ void applyPan(ALuint source, const SoundObject &sound)
         alSource3f(source, AL_POSITION, p, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - p * p)));
         return;
     }
-    float angles[2] = {pi / 6, -pi / 6};   // left channel, right channel (counter-clockwise radians)
+    float angles[2] = {PI / 6, -PI / 6};   // left channel, right channel (counter-clockwise radians)
     if (p > 0)
-        angles[0] = pi / 6 - p * pi / 3;
+        angles[0] = PI / 6 - p * PI / 3;
     else if (p < 0)
-        angles[1] = -pi / 6 - p * pi / 3;
+        angles[1] = -PI / 6 - p * PI / 3;
     alSourcefv(source, AL_STEREO_ANGLES, angles);
 }
 
@@ -219,7 +219,7 @@ void watchdogStep(int64_t nowMs)
         engine.idleSince.reset();
     } else if (!engine.idleSince) {
         engine.idleSince = nowMs;
-    } else if (nowMs - *engine.idleSince >= idleBeforePauseMs) {
+    } else if (nowMs - *engine.idleSince >= IDLE_BEFORE_PAUSE_MS) {
         pauseDevice();
         engine.idleSince.reset();
     }
@@ -229,7 +229,7 @@ void watchdogLoop()
 {
     std::unique_lock<std::mutex> held(engine.lock);
     while (!engine.watchdogQuit) {
-        engine.wake.wait_for(held, watchdogWakeInterval, [] { return engine.watchdogQuit; });
+        engine.wake.wait_for(held, WATCHDOG_WAKE_INTERVAL, [] { return engine.watchdogQuit; });
         if (engine.watchdogQuit)
             break;
         watchdogStep(tickMs());

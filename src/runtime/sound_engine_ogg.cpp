@@ -26,8 +26,8 @@ struct OggInstance {
     int64_t frames;
 };
 
-constexpr int maxReadPiece = 4096;     // bytes asked of ov_read at a time
-constexpr int maxFailedReads = 32;     // holes in a row without any sound before a read gives up
+constexpr int MAX_READ_PIECE = 4096;     // bytes asked of ov_read at a time
+constexpr int MAX_FAILED_READS = 32;     // holes in a row without any sound before a read gives up
 
 size_t memoryRead(void *out, size_t size, size_t count, void *datasource)
 {
@@ -95,7 +95,7 @@ int64_t oggRead(void *instance, uint8_t *out, int64_t bytes, bool loop)
     const int frameBytes = std::max(1, ogg->channels) * 2;
     while (written < bytes) {
         // whole frames only: libvorbisfile gives nothing for a request smaller than one
-        const int piece = int(std::min<int64_t>(maxReadPiece, bytes - written) / frameBytes * frameBytes);
+        const int piece = int(std::min<int64_t>(MAX_READ_PIECE, bytes - written) / frameBytes * frameBytes);
         if (piece == 0)
             break;
         int link = 0;
@@ -107,9 +107,9 @@ int64_t oggRead(void *instance, uint8_t *out, int64_t bytes, bool loop)
             if (!loop || ov_raw_seek(&ogg->file, 0) != 0)
                 break;
             // an empty stream would loop forever: count a rewind that brings nothing as a failure
-            if (++failures >= maxFailedReads)
+            if (++failures >= MAX_FAILED_READS)
                 break;
-        } else if (++failures >= maxFailedReads) {
+        } else if (++failures >= MAX_FAILED_READS) {
             break;   // a damaged stream that gives nothing more; the rest stays silent
         }
     }

@@ -1,3 +1,4 @@
+// The game's sounds: loading by name, playing as they are or placed by distance from the player.
 #include "sound/game_sound.h"
 
 #include "runtime/sound_engine.h"

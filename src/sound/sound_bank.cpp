@@ -1,3 +1,4 @@
+// The sound data file: opened at start-up, every game sound unpacked from it by name.
 #include "sound/sound_bank.h"
 
 #include "runtime/files.h"

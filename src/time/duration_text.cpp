@@ -1,3 +1,4 @@
+// Durations in words: 1 hour, 2 minutes, 3 seconds.
 #include "time/duration_text.h"
 
 #include <cmath>

@@ -40,8 +40,8 @@ Sound makeAmbience()
     // Two turns: the filters settle on the first, the second is kept and joins its own start.
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = 0; i < n; ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            const double w = kTwoPi * t / period;
+            const double t = static_cast<double>(i) / SAMPLE_RATE;
+            const double w = TWO_PI * t / period;
             const double shared = noiseA[i];
             const double l = pinkL.run(0.7 * shared + 0.3 * noiseB[i]);
             const double r = pinkR.run(0.7 * shared - 0.3 * noiseB[i]);
@@ -60,8 +60,8 @@ Sound makeAmbience()
                 const Drone &d = drones[k];
                 const double p = droneOsc[k].phase;
                 droneOsc[k].sine(droneHz[k]);
-                const double tone = (std::sin(kTwoPi * p) + 0.15 * std::sin(kTwoPi * 2 * p)) * d.level * swell[k];
-                const double angle = (d.pan + 1.0) * kPi / 4.0;
+                const double tone = (std::sin(TWO_PI * p) + 0.15 * std::sin(TWO_PI * 2 * p)) * d.level * swell[k];
+                const double angle = (d.pan + 1.0) * PI / 4.0;
                 outL += tone * std::cos(angle) * 0.5;
                 outR += tone * std::sin(angle) * 0.5;
             }

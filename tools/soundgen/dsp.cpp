@@ -7,7 +7,7 @@ namespace sg {
 
 size_t frames(double seconds)
 {
-    return seconds <= 0 ? 0 : static_cast<size_t>(std::llround(seconds * kRate));
+    return seconds <= 0 ? 0 : static_cast<size_t>(std::llround(seconds * SAMPLE_RATE));
 }
 
 Signal silence(double seconds)
@@ -63,7 +63,7 @@ double attackDecay(double t, double attack, double tau)
     if (t < 0)
         return 0.0;
     if (t < attack)
-        return 0.5 - 0.5 * std::cos(kPi * t / attack);
+        return 0.5 - 0.5 * std::cos(PI * t / attack);
     return std::exp(-(t - attack) / tau);
 }
 
@@ -73,7 +73,7 @@ double smoothStep(double t, double t0, double t1)
         return 0.0;
     if (t >= t1)
         return 1.0;
-    return 0.5 - 0.5 * std::cos(kPi * (t - t0) / (t1 - t0));
+    return 0.5 - 0.5 * std::cos(PI * (t - t0) / (t1 - t0));
 }
 
 double window(double t, double length, double fadeIn, double fadeOut)
@@ -118,7 +118,7 @@ Svf::Out Svf::run(double x, double hz, double q)
     if (hz != hz_ || q != q_) {
         hz_ = hz;
         q_ = q;
-        const double g = std::tan(kPi * std::clamp(hz, 5.0, 0.45 * kRate) / kRate);
+        const double g = std::tan(PI * std::clamp(hz, 5.0, 0.45 * SAMPLE_RATE) / SAMPLE_RATE);
         k_ = 1.0 / std::max(q, 0.05);
         a1_ = 1.0 / (1.0 + g * (g + k_));
         a2_ = g * a1_;
@@ -138,7 +138,7 @@ struct Rbj {
     double w0, cosw, sinw;
     explicit Rbj(double hz)
     {
-        w0 = kTwoPi * std::clamp(hz, 1.0, 0.49 * kRate) / kRate;
+        w0 = TWO_PI * std::clamp(hz, 1.0, 0.49 * SAMPLE_RATE) / SAMPLE_RATE;
         cosw = std::cos(w0);
         sinw = std::sin(w0);
     }
@@ -219,7 +219,7 @@ double Biquad::run(double x)
 
 void OnePole::setHz(double hz)
 {
-    a = 1.0 - std::exp(-kTwoPi * hz / kRate);
+    a = 1.0 - std::exp(-TWO_PI * hz / SAMPLE_RATE);
 }
 
 namespace {
@@ -240,7 +240,7 @@ double blep(double t, double dt)
 
 double advance(double &phase, double hz)
 {
-    const double dt = std::clamp(hz / kRate, 0.0, 0.5);
+    const double dt = std::clamp(hz / SAMPLE_RATE, 0.0, 0.5);
     phase += dt;
     phase -= std::floor(phase);
     return dt;
@@ -250,14 +250,14 @@ double advance(double &phase, double hz)
 
 double Osc::sine(double hz)
 {
-    const double out = std::sin(kTwoPi * phase);
+    const double out = std::sin(TWO_PI * phase);
     advance(phase, hz);
     return out;
 }
 
 double Osc::saw(double hz)
 {
-    const double dt = std::clamp(hz / kRate, 1e-9, 0.5);
+    const double dt = std::clamp(hz / SAMPLE_RATE, 1e-9, 0.5);
     const double out = 2.0 * phase - 1.0 - blep(phase, dt);
     advance(phase, hz);
     return out;
@@ -265,7 +265,7 @@ double Osc::saw(double hz)
 
 double Osc::square(double hz, double width)
 {
-    const double dt = std::clamp(hz / kRate, 1e-9, 0.5);
+    const double dt = std::clamp(hz / SAMPLE_RATE, 1e-9, 0.5);
     double out = phase < width ? 1.0 : -1.0;
     out += blep(phase, dt);
     double shifted = phase - width;
@@ -278,7 +278,7 @@ double Osc::square(double hz, double width)
 double Osc::triangle(double hz)
 {
     // A leaky integral of the band-limited square.
-    const double dt = std::clamp(hz / kRate, 1e-9, 0.5);
+    const double dt = std::clamp(hz / SAMPLE_RATE, 1e-9, 0.5);
     const double sq = square(hz);
     tri = 0.999 * tri + 4.0 * dt * sq;
     return tri;

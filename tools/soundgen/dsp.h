@@ -11,9 +11,9 @@
 
 namespace sg {
 
-constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2.0 * kPi;
+constexpr int SAMPLE_RATE = 44100;
+constexpr double PI = 3.14159265358979323846;
+constexpr double TWO_PI = 2.0 * PI;
 
 using Signal = std::vector<float>;
 

@@ -11,7 +11,7 @@ namespace sg {
 namespace {
 
 // How much of a loop's start is fed again after its end: one long Vorbis block.
-constexpr size_t kLoopRunOn = 2048;
+constexpr size_t LOOP_RUN_ON = 2048;
 
 void appendPage(Bytes &out, const ogg_page &page)
 {
@@ -100,7 +100,7 @@ Bytes encodeOgg(const Sound &sound, uint32_t serial, float quality, const std::s
         return out;
 
     Encoder enc;
-    if (vorbis_encode_init_vbr(&enc.vi, channels, kRate, quality) != 0)
+    if (vorbis_encode_init_vbr(&enc.vi, channels, SAMPLE_RATE, quality) != 0)
         return out;
     vorbis_comment_add_tag(&enc.vc, "TITLE", title.c_str());
     vorbis_comment_add_tag(&enc.vc, "ENCODER", "corvanta soundgen");
@@ -125,7 +125,7 @@ Bytes encodeOgg(const Sound &sound, uint32_t serial, float quality, const std::s
     // position, which the decoder honours by dropping what lies beyond) at the period. The last samples of the
     // period are then coded with what really follows them, as anywhere in the middle, rather than as the fading
     // edge of a stream, which keeps the seam from picking up a coding click.
-    const size_t extra = sound.loop ? std::min(n, kLoopRunOn) : 0;
+    const size_t extra = sound.loop ? std::min(n, LOOP_RUN_ON) : 0;
     const size_t fed = n + extra;
     std::vector<Packet> packets;
     constexpr size_t chunk = 1024;
@@ -187,8 +187,8 @@ Bytes encodeWav(const Sound &sound)
     put32(b, 16);
     put16(b, 1);  // PCM
     put16(b, channels);
-    put32(b, kRate);
-    put32(b, kRate * channels * 2);
+    put32(b, SAMPLE_RATE);
+    put32(b, SAMPLE_RATE * channels * 2);
     put16(b, channels * 2);
     put16(b, 16);
     b.insert(b.end(), {'d', 'a', 't', 'a'});

@@ -10,7 +10,7 @@ Signal thump(double seconds, double hzStart, double hzEnd, double sweep, double 
     Signal s(frames(seconds));
     Osc osc;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         s[i] = static_cast<float>(osc.sine(glide(t, hzStart, hzEnd, sweep)) * attackDecay(t, 0.0015, tau));
     }
     return s;
@@ -23,7 +23,7 @@ Signal noiseHit(double seconds, uint64_t seed, double lowHz, double highHz, doub
     Biquad hp1 = Biquad::highpass(lowHz, 0.707), hp2 = hp1;
     Biquad lp1 = Biquad::lowpass(highHz, 0.707), lp2 = lp1;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double x = lp2.run(lp1.run(hp2.run(hp1.run(rng.noise()))));
         s[i] = static_cast<float>(x * attackDecay(t, attack, tau));
     }
@@ -36,7 +36,7 @@ Signal noiseSweep(double seconds, uint64_t seed, double hzStart, double hzEnd, d
     Rng rng(seed);
     Svf a, b;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double hz = glide(t, hzStart, hzEnd, seconds);
         // Two band-passes in series: a clearer pitch to the whoosh; 1/q restores unit gain at the centre.
         const double x = b.run(a.run(rng.noise(), hz, q).bp / q, hz, q).bp / q;
@@ -50,11 +50,11 @@ Signal ring(double seconds, double fund, const std::vector<Partial> &partials, d
     Signal s(frames(seconds));
     for (const Partial &p : partials) {
         const double hz = fund * p.ratio;
-        if (hz >= 0.45 * kRate)
+        if (hz >= 0.45 * SAMPLE_RATE)
             continue;
-        const double w = kTwoPi * hz / kRate;
+        const double w = TWO_PI * hz / SAMPLE_RATE;
         for (size_t i = 0; i < s.size(); ++i) {
-            const double t = static_cast<double>(i) / kRate;
+            const double t = static_cast<double>(i) / SAMPLE_RATE;
             s[i] += static_cast<float>(p.gain * std::sin(w * static_cast<double>(i)) * attackDecay(t, attack, p.tau));
         }
     }
@@ -67,10 +67,10 @@ Signal fmTone(double seconds, double hz, double ratio, double index, double inde
     Osc mod;
     double carrier = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double m = mod.sine(hz * ratio) * index * decay(t, indexTau);
-        s[i] = static_cast<float>(std::sin(kTwoPi * carrier + m) * attackDecay(t, attack, tau));
-        carrier += hz / kRate;
+        s[i] = static_cast<float>(std::sin(TWO_PI * carrier + m) * attackDecay(t, attack, tau));
+        carrier += hz / SAMPLE_RATE;
         carrier -= std::floor(carrier);
     }
     return s;
@@ -79,7 +79,7 @@ Signal fmTone(double seconds, double hz, double ratio, double index, double inde
 Signal pluck(double hz, double seconds, uint64_t seed, double brightness, double sustain)
 {
     Signal s(frames(seconds));
-    const double period = static_cast<double>(kRate) / hz;
+    const double period = static_cast<double>(SAMPLE_RATE) / hz;
     const size_t len = std::max<size_t>(2, static_cast<size_t>(period));
     const double frac = period - static_cast<double>(len);   // tuned by a first-order all-pass
     const double apC = (1.0 - frac) / (1.0 + frac);
@@ -120,7 +120,7 @@ Signal crackle(double seconds, uint64_t seed, double density, double lowHz, doub
     Rng rng(seed);
     Biquad hp = Biquad::highpass(lowHz, 0.707);
     Biquad lp = Biquad::lowpass(highHz, 0.707);
-    const double chance = density / kRate;
+    const double chance = density / SAMPLE_RATE;
     double spark = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if (rng.uniform() < chance)
@@ -185,7 +185,7 @@ Signal voiceShot(const VoiceShot &v)
     Rng rng(v.seed);
     double wander = 0;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double white = rng.noise();
         wander += 0.002 * (rng.noise() - wander * 0.05);     // slow random walk, kept near zero
         const double hz = v.pitch.at(t) * (1.0 + v.jitter * std::clamp(wander, -3.0, 3.0));
@@ -240,8 +240,8 @@ Signal foldLoop(const Signal &rendered, size_t period, size_t fade, bool equalPo
     fade = std::min({fade, period, rendered.size() > period ? rendered.size() - period : size_t{0}});
     for (size_t i = 0; i < fade; ++i) {
         const double x = (static_cast<double>(i) + 0.5) / static_cast<double>(fade);
-        const double in = equalPower ? std::sin(0.5 * kPi * x) : x;
-        const double outGain = equalPower ? std::cos(0.5 * kPi * x) : 1.0 - x;
+        const double in = equalPower ? std::sin(0.5 * PI * x) : x;
+        const double outGain = equalPower ? std::cos(0.5 * PI * x) : 1.0 - x;
         out[i] = static_cast<float>(in * rendered[i] + outGain * rendered[period + i]);
     }
     return out;

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Quality of the Vorbis encoding (about 80–110 kbit/s for these sounds); the loops' seams survive it.
-constexpr float kQuality = 0.4f;
+constexpr float VORBIS_QUALITY = 0.4f;
 // Peak ceiling before encoding; the lossy coding can overshoot a little, and the set must stay under −1 dBFS.
-constexpr double kCeilingDb = -3.0;
+constexpr double CEILING_DB = -3.0;
 
 bool writeFile(const fs::path &path, const sg::Bytes &bytes)
 {
@@ -102,8 +102,8 @@ int main(int argc, char **argv)
             if (!res.selected)
                 continue;
             sg::Sound sound = r.make();
-            res.report = sg::master(sound, sg::groupLoudnessDb(r.group) + r.trimDb, kCeilingDb);
-            const sg::Bytes ogg = sg::encodeOgg(sound, sg::nameSerial(r.name), kQuality, r.name);
+            res.report = sg::master(sound, sg::groupLoudnessDb(r.group) + r.trimDb, CEILING_DB);
+            const sg::Bytes ogg = sg::encodeOgg(sound, sg::nameSerial(r.name), VORBIS_QUALITY, r.name);
             res.ok = !ogg.empty() && writeFile(outDir / (r.name + ".ogg"), ogg) &&
                      (!wav || writeFile(outDir / (r.name + ".wav"), sg::encodeWav(sound)));
             res.channels = sound.channels.size();
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
         ++count;
         if (!quiet)
             std::printf("%-12s %-11s %2zu %6.2f %8.1f %7.1f %7.1f %6.1f %8zu%s\n", r.name.c_str(),
-                        sg::groupName(r.group), res.channels, static_cast<double>(res.frames) / sg::kRate,
+                        sg::groupName(r.group), res.channels, static_cast<double>(res.frames) / sg::SAMPLE_RATE,
                         res.report.loudnessAfter, res.report.gainDb, res.report.limitedDb, res.report.peakDb,
                         res.bytes, res.loop ? "  loop" : "");
     }

@@ -9,9 +9,9 @@ namespace sg {
 
 namespace {
 
-constexpr double kBeat = 0.6;                                // 100 beats per minute
-constexpr int kBars = 16;
-constexpr int kBeatsPerBar = 4;
+constexpr double BEAT = 0.6;                                // 100 beats per minute
+constexpr int BARS = 16;
+constexpr int BEATS_PER_BAR = 4;
 
 struct Chord {
     int bass;                                                // MIDI note of the bass root
@@ -19,7 +19,7 @@ struct Chord {
 };
 
 // Am F C G | Am F C E | F G Em Am | Dm G C E — the last bar's E major leads back to the first bar's A minor.
-const Chord kChords[kBars] = {
+const Chord kChords[BARS] = {
     {45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {43, {55, 59, 62}},
     {45, {57, 60, 64}}, {41, {57, 60, 65}}, {48, {55, 60, 64}}, {40, {56, 59, 64}},
     {41, {57, 60, 65}}, {43, {55, 59, 62}}, {40, {55, 59, 64}}, {45, {57, 60, 64}},
@@ -54,7 +54,7 @@ const Note kMelody[] = {
 
 size_t beatFrame(int bar, double beat)
 {
-    return frames((bar * kBeatsPerBar + beat) * kBeat);
+    return frames((bar * BEATS_PER_BAR + beat) * BEAT);
 }
 
 // A stereo bus in the circle, with a mono send to the reverb.
@@ -63,7 +63,7 @@ struct Bus {
     explicit Bus(size_t n) : left(n, 0.0f), right(n, 0.0f), send(n, 0.0f) {}
     void add(const Signal &s, size_t at, double gain, double pan, double reverb)
     {
-        const double angle = (pan + 1.0) * kPi / 4.0;
+        const double angle = (pan + 1.0) * PI / 4.0;
         mixWrapped(left, s, at, gain * std::cos(angle));
         mixWrapped(right, s, at, gain * std::sin(angle));
         mixWrapped(send, s, at, gain * reverb);
@@ -79,7 +79,7 @@ Signal padVoice(double hz, double seconds, double detuneCents)
     Biquad lp1 = Biquad::lowpass(1300, 0.6), lp2 = lp1;
     const double d = std::pow(2.0, detuneCents / 1200.0);
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double env = smoothStep(t, 0, 0.35) * (1.0 - smoothStep(t, seconds, seconds + release));
         s[i] = static_cast<float>(lp2.run(lp1.run(a.saw(hz * d) + b.saw(hz / d))) * env);
     }
@@ -95,11 +95,11 @@ Signal leadNote(double hz, double seconds, uint64_t seed)
     Rng rng(seed);
     Svf breath;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double vib = 1.0 + 0.004 * std::sin(kTwoPi * 5.2 * t) * smoothStep(t, 0.15, 0.45);
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
+        const double vib = 1.0 + 0.004 * std::sin(TWO_PI * 5.2 * t) * smoothStep(t, 0.15, 0.45);
         const double p = osc.phase;
         osc.sine(hz * vib);
-        const double tone = std::sin(kTwoPi * p) + 0.22 * std::sin(kTwoPi * 2 * p) + 0.08 * std::sin(kTwoPi * 3 * p);
+        const double tone = std::sin(TWO_PI * p) + 0.22 * std::sin(TWO_PI * 2 * p) + 0.08 * std::sin(TWO_PI * 3 * p);
         const double env = smoothStep(t, 0, 0.04) * (1.0 - smoothStep(t, seconds - 0.03, seconds + release));
         const double air = breath.run(rng.noise(), hz * 2.0, 3.0).bp / 3.0 * (0.08 + 0.25 * decay(t, 0.05));
         s[i] = static_cast<float>((tone + air) * env);
@@ -130,12 +130,12 @@ Signal hat(uint64_t seed, bool open)
 
 Sound makeMenuMusic()
 {
-    const size_t n = frames(kBars * kBeatsPerBar * kBeat);
+    const size_t n = frames(BARS * BEATS_PER_BAR * BEAT);
     Bus bus(n);
 
-    for (int bar = 0; bar < kBars; ++bar) {
+    for (int bar = 0; bar < BARS; ++bar) {
         const Chord &c = kChords[bar];
-        const double barSeconds = kBeatsPerBar * kBeat;
+        const double barSeconds = BEATS_PER_BAR * BEAT;
 
         // Pad: the chord held for the bar, each note spread a little across the stereo field.
         for (int k = 0; k < 3; ++k)
@@ -172,7 +172,7 @@ Sound makeMenuMusic()
             bus.add(snare(1300 + static_cast<uint64_t>(bar) * 2), beatFrame(bar, 1), 0.3, -0.05, 0.2);
             bus.add(snare(1301 + static_cast<uint64_t>(bar) * 2), beatFrame(bar, 3), 0.3, -0.05, 0.2);
         }
-        if (bar == kBars - 1) {
+        if (bar == BARS - 1) {
             bus.add(snare(1400), beatFrame(bar, 3.5), 0.2, 0.1, 0.2);
             bus.add(snare(1401), beatFrame(bar, 3.75), 0.25, 0.1, 0.2);
         }
@@ -186,7 +186,7 @@ Sound makeMenuMusic()
     // The tune.
     uint64_t seed = 4000;
     for (const Note &note : kMelody)
-        bus.add(leadNote(noteHz(note.midi), note.length * kBeat, ++seed), beatFrame(note.bar, note.beat), 0.3,
+        bus.add(leadNote(noteHz(note.midi), note.length * BEAT, ++seed), beatFrame(note.bar, note.beat), 0.3,
                 -0.2, 0.35);
 
     // The room: the reverb goes round the circle twice and the second turn is kept.

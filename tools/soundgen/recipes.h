@@ -39,6 +39,6 @@ Sound makeMenuMusic();
 Sound makeAmbience();
 
 // The copter engine's rotor rate (blade passes per second) at normal pitch; the loop holds a whole number of them.
-constexpr double kRotorHz = 12.0;
+constexpr double ROTOR_HZ = 12.0;
 
 }  // namespace sg

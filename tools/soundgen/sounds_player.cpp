@@ -83,15 +83,15 @@ Sound makeWall()
     Signal boing(frames(length - 0.01));
     Osc osc;
     for (size_t i = 0; i < boing.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double bend = 1.0 + 0.45 * decay(t, 0.07);
-        const double wobble = 1.0 + 0.07 * std::sin(kTwoPi * 17.0 * t) * decay(t, 0.45);
+        const double wobble = 1.0 + 0.07 * std::sin(TWO_PI * 17.0 * t) * decay(t, 0.45);
         const double hz = 165.0 * bend * wobble;
         const double p = osc.phase;
         osc.sine(hz);
-        const double x = std::sin(kTwoPi * p) * attackDecay(t, 0.004, 0.32) +
-                         0.5 * std::sin(kTwoPi * 2.76 * p) * attackDecay(t, 0.004, 0.18) +
-                         0.3 * std::sin(kTwoPi * 5.4 * p) * attackDecay(t, 0.004, 0.09);
+        const double x = std::sin(TWO_PI * p) * attackDecay(t, 0.004, 0.32) +
+                         0.5 * std::sin(TWO_PI * 2.76 * p) * attackDecay(t, 0.004, 0.18) +
+                         0.3 * std::sin(TWO_PI * 5.4 * p) * attackDecay(t, 0.004, 0.09);
         boing[i] = static_cast<float>(x);
     }
     mix(s, boing, 0.012, 0.55);
@@ -104,8 +104,8 @@ Sound makeWall()
     Osc sq;
     Biquad lp = Biquad::lowpass(650, 0.9);
     for (size_t i = 0; i < buzz.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double rattle = 0.65 + 0.35 * std::sin(kTwoPi * 23.0 * t);
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
+        const double rattle = 0.65 + 0.35 * std::sin(TWO_PI * 23.0 * t);
         buzz[i] = static_cast<float>(lp.run(sq.square(55.0)) * rattle * attackDecay(t, 0.003, 0.1));
     }
     mix(s, buzz, 0.008, 0.4);

@@ -39,10 +39,10 @@ Signal swing(double seconds, uint64_t seed, double fromHz, double peakHz, double
     Rng rng(seed);
     Svf a, b;
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double x = t / seconds;
         const double hz = x < 0.4 ? glide(x, fromHz, peakHz, 0.4) : glide(x - 0.4, peakHz, toHz, 0.6);
-        const double env = std::sin(kPi * std::pow(x, 0.7));
+        const double env = std::sin(PI * std::pow(x, 0.7));
         const double y = b.run(a.run(rng.noise(), hz, q).bp / q, hz, q).bp / q;
         s[i] = static_cast<float>(2.0 * y * env * env);
     }
@@ -118,11 +118,11 @@ Sound taserFire()
     Osc osc;
     Biquad lp = Biquad::lowpass(7000, 0.7);
     for (size_t i = 0; i < zap.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         zap[i] = static_cast<float>(lp.run(osc.saw(glide(t, 3200, 1100, 0.3))) * 0.3);
     }
     for (size_t i = 0; i < s.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double env = window(t, length, 0.005, 0.08);
         s[i] = static_cast<float>((1.2 * sparks[i] + 0.6 * hum[i] + 0.25 * zap[i]) * env);
     }
@@ -186,7 +186,7 @@ Sound makeWeaponDraw(int weapon)
         Osc osc;
         Biquad lp = Biquad::lowpass(1200, 0.8);
         for (size_t i = 0; i < whir.size(); ++i) {
-            const double t = static_cast<double>(i) / kRate;
+            const double t = static_cast<double>(i) / SAMPLE_RATE;
             whir[i] = static_cast<float>(lp.run(osc.saw(glide(t, 60, 220, 0.45))) * window(t, 0.5, 0.05, 0.08));
         }
         mix(s, whir, 0.0, 0.5);
@@ -200,9 +200,9 @@ Sound makeWeaponDraw(int weapon)
         Signal whine(frames(0.55));
         Osc osc;
         for (size_t i = 0; i < whine.size(); ++i) {
-            const double t = static_cast<double>(i) / kRate;
+            const double t = static_cast<double>(i) / SAMPLE_RATE;
             const double hz = glide(t, 500, 3400, 0.55);
-            whine[i] = static_cast<float>((osc.sine(hz) + 0.2 * std::sin(kTwoPi * 2 * osc.phase)) *
+            whine[i] = static_cast<float>((osc.sine(hz) + 0.2 * std::sin(TWO_PI * 2 * osc.phase)) *
                                           window(t, 0.55, 0.02, 0.03));
         }
         mix(s, whine, 0.0, 0.4);
@@ -247,7 +247,7 @@ Sound makeWeaponHit(int weapon, int variant)
             Signal whistle(frames(0.3));
             Osc osc;
             for (size_t i = 0; i < whistle.size(); ++i) {
-                const double t = static_cast<double>(i) / kRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 whistle[i] = static_cast<float>(osc.sine(glide(t, 3300, 1700, 0.3)) * attackDecay(t, 0.01, 0.09));
             }
             mix(s, whistle, 0.01, 0.3);
@@ -280,7 +280,7 @@ Sound makeWeaponHit(int weapon, int variant)
             Signal sparks = crackle(0.35, seed, second ? 1400 : 1000, 1200, 12000);
             Signal hum = buzz(0.35, second ? 140 : 100, seed + 1, 1800);
             for (size_t i = 0; i < s.size(); ++i) {
-                const double t = static_cast<double>(i) / kRate;
+                const double t = static_cast<double>(i) / SAMPLE_RATE;
                 s[i] = static_cast<float>((1.2 * sparks[i] + 0.5 * hum[i]) * attackDecay(t, 0.002, 0.09));
             }
         }

@@ -9,7 +9,7 @@ namespace sg {
 namespace {
 
 // The enemy's throat: a big creature, its formants well below a person's.
-constexpr double kEnemyThroat = 0.72;
+constexpr double ENEMY_THROAT = 0.72;
 
 // One blade passing overhead: a soft low "whup" of air.
 Signal bladeSlap(uint64_t seed, double level)
@@ -34,19 +34,19 @@ Signal engine(double seconds, const Curve &rate, const Curve &whine, const Curve
     int blade = 0;
     const size_t n = frames(seconds);
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double r = rate.at(t);
         const double a = amp.at(t);
         const double before = rotor;
-        rotor += r / kRate;
+        rotor += r / SAMPLE_RATE;
         if (std::floor(rotor) > std::floor(before) && a > 0.01) {
             mix(s, bladeSlap(seed + 10 + static_cast<uint64_t>(blade), (blade % 2 ? 0.85 : 1.0) * a), t);
             ++blade;
         }
         const double frac = rotor - std::floor(rotor);
-        const double pulse = 0.55 + 0.45 * std::cos(kTwoPi * frac);
+        const double pulse = 0.55 + 0.45 * std::cos(TWO_PI * frac);
         const double w = whine.at(t);
-        double x = 0.12 * (turbine.sine(w) + 0.3 * std::sin(kTwoPi * 2.0 * turbine.phase));
+        double x = 0.12 * (turbine.sine(w) + 0.3 * std::sin(TWO_PI * 2.0 * turbine.phase));
         x += 0.22 * humLp.run(hum.saw(w * 96.0 / 1180.0)) * pulse;
         x += 0.18 * airLp.run(airHp.run(rng.noise())) * pulse;
         s[i] += static_cast<float>(x * a);
@@ -76,10 +76,10 @@ Sound makeEnemyLoop()
     Svf rasp;
     Biquad hissHp = Biquad::highpass(2200, 0.7), hissLp = Biquad::lowpass(7000, 0.7);
     for (size_t i = 0; i < raw.size(); ++i) {
-        const double t = std::fmod(static_cast<double>(i) / kRate, period);
+        const double t = std::fmod(static_cast<double>(i) / SAMPLE_RATE, period);
         const double white = rng.noise();
-        const double hz = 66.0 + 6.0 * std::sin(kTwoPi * t / period) + 2.0 * std::sin(kTwoPi * 3.0 * t / period);
-        const Vowel vowel = scaleVowel(blendVowels(kVowelO, kVowelA, smoothStep(t, 0.4, 1.6)), kEnemyThroat);
+        const double hz = 66.0 + 6.0 * std::sin(TWO_PI * t / period) + 2.0 * std::sin(TWO_PI * 3.0 * t / period);
+        const Vowel vowel = scaleVowel(blendVowels(kVowelO, kVowelA, smoothStep(t, 0.4, 1.6)), ENEMY_THROAT);
         double x = voice.run(hz, vowel, 0.25, 0.75, white) * growlLevel(t);
         // The intake: breath rasping through the same throat, higher.
         x += 0.5 * rasp.run(white, 1400, 1.5).bp / 1.5 * breathLevel(t);
@@ -100,7 +100,7 @@ Sound makeEnemyHit()
     grunt.seconds = 0.3;
     grunt.pitch = Curve{{{0, 100}, {0.3, 72}}};
     grunt.amp = Curve{{{0, 0}, {0.01, 1.0}, {0.12, 0.7}, {0.3, 0}}};
-    grunt.from = grunt.to = scaleVowel(kVowelUh, kEnemyThroat);
+    grunt.from = grunt.to = scaleVowel(kVowelUh, ENEMY_THROAT);
     grunt.rough = 0.55;
     grunt.breath = 0.2;
     grunt.seed = 512;
@@ -121,7 +121,7 @@ Sound makeEnemyPush()
     grunt.seconds = 0.18;
     grunt.pitch = Curve{{{0, 115}, {0.18, 92}}};
     grunt.amp = Curve{{{0, 0}, {0.015, 1.0}, {0.18, 0}}};
-    grunt.from = grunt.to = scaleVowel(kVowelO, kEnemyThroat);
+    grunt.from = grunt.to = scaleVowel(kVowelO, ENEMY_THROAT);
     grunt.rough = 0.45;
     grunt.seed = 523;
     mix(s, voiceShot(grunt), 0.02, 0.45);
@@ -138,8 +138,8 @@ Sound makeEnemyDeath()
     roar.pitch = Curve{{{0, 118}, {0.2, 130}, {1.4, 40}}};
     roar.amp = Curve{{{0, 0}, {0.04, 1.0}, {0.9, 0.8}, {1.4, 0}}};
     roar.vowelMix = Curve{{{0, 0}, {1.4, 1.0}}};
-    roar.from = scaleVowel(kVowelA, kEnemyThroat);
-    roar.to = scaleVowel(kVowelU, kEnemyThroat);
+    roar.from = scaleVowel(kVowelA, ENEMY_THROAT);
+    roar.to = scaleVowel(kVowelU, ENEMY_THROAT);
     roar.rough = 0.75;
     roar.breath = 0.22;
     roar.jitter = 0.02;
@@ -157,7 +157,7 @@ Sound makeCopterLoop()
     // closes on itself; the game raises its pitch by about a quarter in a chase, which only speeds the rotor up.
     const double period = 1.0;
     const size_t n = frames(period);
-    const int blades = static_cast<int>(kRotorHz * period);
+    const int blades = static_cast<int>(ROTOR_HZ * period);
     Signal slaps(n, 0.0f), tone(n, 0.0f), hum(n, 0.0f), air(n, 0.0f);
     for (int b = 0; b < blades; ++b)
         mixWrapped(slaps, bladeSlap(610 + static_cast<uint64_t>(b), b % 2 ? 0.85 : 1.0),
@@ -165,11 +165,11 @@ Sound makeCopterLoop()
     Osc turbine, motor;
     Rng rng(601);
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double pulse = 0.55 + 0.45 * std::cos(kTwoPi * kRotorHz * t);
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
+        const double pulse = 0.55 + 0.45 * std::cos(TWO_PI * ROTOR_HZ * t);
         const double p = turbine.phase;
         turbine.sine(1180.0);
-        tone[i] = static_cast<float>(0.12 * (std::sin(kTwoPi * p) + 0.3 * std::sin(kTwoPi * 2.0 * p)));
+        tone[i] = static_cast<float>(0.12 * (std::sin(TWO_PI * p) + 0.3 * std::sin(TWO_PI * 2.0 * p)));
         hum[i] = static_cast<float>(0.22 * motor.saw(96.0) * pulse);
         air[i] = static_cast<float>(0.18 * rng.noise() * pulse);
     }
@@ -187,7 +187,7 @@ Sound makeCopterOn()
 {
     // Launch: a starter click, the rotor spinning up from rest with the turbine rising, and two rising beeps.
     const double length = 1.6;
-    Signal s = engine(length, Curve{{{0, 0.5}, {1.3, kRotorHz}}}, Curve{{{0, 300}, {1.3, 1180}}},
+    Signal s = engine(length, Curve{{{0, 0.5}, {1.3, ROTOR_HZ}}}, Curve{{{0, 300}, {1.3, 1180}}},
                       Curve{{{0, 0}, {0.1, 0.6}, {1.1, 1.0}, {length, 0}}}, 620);
     mix(s, ring(0.08, 2400, {{1, 1, 0.01}, {1.7, 0.5, 0.006}}), 0.0, 0.5);
     mix(s, fmTone(0.18, noteHz(81), 1.0, 0.8, 0.05, 0.005, 0.06), 0.12, 0.35);
@@ -199,7 +199,7 @@ Sound makeCopterOff()
 {
     // Landing: the rotor winds down and the turbine falls away, with two falling beeps.
     const double length = 1.8;
-    Signal s = engine(length, Curve{{{0, kRotorHz}, {1.6, 1.0}}}, Curve{{{0, 1180}, {1.6, 200}}},
+    Signal s = engine(length, Curve{{{0, ROTOR_HZ}, {1.6, 1.0}}}, Curve{{{0, 1180}, {1.6, 200}}},
                       Curve{{{0, 0.0}, {0.03, 1.0}, {0.9, 0.6}, {length, 0}}}, 630);
     mix(s, fmTone(0.18, noteHz(88), 1.0, 0.8, 0.05, 0.005, 0.06), 0.02, 0.35);
     mix(s, fmTone(0.25, noteHz(81), 1.0, 0.8, 0.05, 0.005, 0.08), 0.16, 0.35);
@@ -210,7 +210,7 @@ Sound makeCopterTurn()
 {
     // The copter banking round: a rotor swish whose pitch dips and comes back.
     const double length = 0.7;
-    Signal s = engine(length, Curve{{{0, kRotorHz}, {0.35, kRotorHz * 0.8}, {length, kRotorHz}}},
+    Signal s = engine(length, Curve{{{0, ROTOR_HZ}, {0.35, ROTOR_HZ * 0.8}, {length, ROTOR_HZ}}},
                       Curve{{{0, 1180}, {0.35, 900}, {length, 1180}}},
                       Curve{{{0, 0}, {0.05, 0.8}, {0.5, 0.8}, {length, 0}}}, 640);
     mix(s, noiseSweep(0.6, 641, 2200, 600, 1.2, Curve{{{0, 0}, {0.2, 1}, {0.6, 0}}}), 0.05, 0.6);
@@ -226,9 +226,9 @@ Sound makeCopterGun()
     Signal zap(frames(0.09));
     Osc osc;
     for (size_t i = 0; i < zap.size(); ++i) {
-        const double t = static_cast<double>(i) / kRate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double hz = glide(t, 2700, 800, 0.07);
-        zap[i] = static_cast<float>((0.7 * osc.sine(hz) + 0.15 * std::sin(kTwoPi * 3.0 * osc.phase)) *
+        zap[i] = static_cast<float>((0.7 * osc.sine(hz) + 0.15 * std::sin(TWO_PI * 3.0 * osc.phase)) *
                                     attackDecay(t, 0.001, 0.03));
     }
     mix(s, zap, 0.0, 0.6);
@@ -255,10 +255,10 @@ Sound makeItemLoop()
     Rng rng(701);
     const double padHzA = loopHz(noteHz(76), period), padHzB = loopHz(noteHz(83), period);
     for (size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const double tremolo = 0.75 + 0.25 * std::sin(kTwoPi * 4.0 * t);
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
+        const double tremolo = 0.75 + 0.25 * std::sin(TWO_PI * 4.0 * t);
         s[i] += static_cast<float>(0.1 * (padA.sine(padHzA) + 0.6 * padB.sine(padHzB)) * tremolo);
-        air[i] = static_cast<float>(0.05 * rng.noise() * (0.7 + 0.3 * std::sin(kTwoPi * t / period)));
+        air[i] = static_cast<float>(0.05 * rng.noise() * (0.7 + 0.3 * std::sin(TWO_PI * t / period)));
     }
     Biquad hp = Biquad::highpass(6000, 0.7);
     filterCircular(air, [&](float x) { return hp.run(x); });
