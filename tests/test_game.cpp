@@ -248,6 +248,7 @@ TEST_F(GameTest, EscapeEndsTheGameAndSavesThePlayTime)
         result = gameFrame();
     EXPECT_EQ(result, FrameResult::Escaped);
     EXPECT_FALSE(sound_is_playing(ambience));
+    EXPECT_TRUE(preferences_wait());   // the save goes to the disk in the background
     std::ifstream in(settingsPath(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

@@ -345,4 +345,47 @@ TEST_F(Preferences, SaveKeepsPermissionsAndLinks)
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"crv.ini", "kept.ini"}));
 }
 
+// The game's 5-second save goes to the disk in the background: the frame goes on while the file is flushed, and
+// whoever reads the settings next finds the new file, all or nothing as ever.
+std::string fileText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(Preferences, ABackgroundSaveLetsTheCallerGoOnAndIsThereForTheNextReader)
+{
+    ASSERT_TRUE(savePlaytime(path, 1));
+    preferences_hold_saves(10000);   // a disk slower than any frame
+    openPreferences(path);
+    writePreferenceInt("playtime", 2);
+    closePreferencesInBackground();
+    EXPECT_EQ(fileText(path), mark + "playtime = 1\r\n") << "the save held up its caller";
+    preferences_release_saves();
+    EXPECT_EQ(loadPlaytime(path), 2);   // opening waits for the save
+    EXPECT_TRUE(preferences_wait());
+    EXPECT_EQ(fileText(path), mark + "playtime = 2\r\n");
+}
+
+TEST_F(Preferences, AFailedBackgroundSaveKeepsTheOldFileAndSaysSo)
+{
+    ASSERT_TRUE(savePlaytime(path, 1));
+    for (PreferenceSaveStep step : {PREF_SAVE_FAIL_CREATE, PREF_SAVE_FAIL_WRITE, PREF_SAVE_FAIL_SYNC,
+                                    PREF_SAVE_FAIL_RENAME}) {
+        preferences_fail_saves_at(step);
+        openPreferences(path);
+        writePreferenceInt("playtime", 2);
+        closePreferencesInBackground();
+        EXPECT_FALSE(preferences_wait()) << "step " << step;
+        preferences_fail_saves_at(PREF_SAVE_OK);
+        EXPECT_EQ(fileText(path), mark + "playtime = 1\r\n") << "step " << step;
+        EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"}) << "step " << step;
+    }
+    openPreferences(path);
+    closePreferencesInBackground();   // nothing changed: nothing to save, and nothing failed
+    EXPECT_TRUE(preferences_wait());
+}
+
 } // namespace

@@ -16,6 +16,7 @@ std::string settingsPath()
 
 static void openSettingsFile()
 {
+    preferences_wait();   // a save still on its way to the disk decides whether the file is there
     std::string path = settingsPath();
     if (fileSize(path) == -1)
         createPreferences(path);
@@ -35,9 +36,10 @@ void loadSettings()
     playtimeBase = clockMs() - playtime;
 }
 
+// The file is flushed to the disk in the background, so that a slow disk never holds up a frame.
 void saveSettings()
 {
     openSettingsFile();
     writePreferenceInt("playtime", playtime);
-    closePreferences();
+    closePreferencesInBackground();
 }

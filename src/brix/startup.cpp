@@ -12,6 +12,7 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/pack.h"
+#include "runtime/preferences.h"
 #include "runtime/sound_engine.h"
 #include "runtime/speech_output.h"
 #include "runtime/window.h"
@@ -109,6 +110,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
 
 void endProgram()
 {
+    preferences_wait();   // a save on its way to the disk is finished, never cut off
     speech_output_shutdown();
     shutdownKeyboard();
     snd_shutdown();

@@ -5,10 +5,15 @@
 #include "runtime/internal/preferences_text.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,9 +30,43 @@ struct PreferenceState {
     bool changed = false;
     std::vector<PreferenceLine> lines;
     PreferenceSaveStep failAt = PREF_SAVE_OK;
-    unsigned tempCounter = 0;
+    unsigned tempCounter = 0;   // used by one save at a time: a background save is waited for before any other
 };
 PreferenceState prefs;
+
+// A save that goes on in the background while the game plays on: flushing a file to a slow disk can take longer
+// than a frame. One at a time; every other call of this service waits for it to end first, so the next reader
+// always finds it on the disk. Never destroyed: the process may end while the writer still holds it.
+struct BackgroundSave {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool running = false;
+    bool lastOk = true;
+};
+BackgroundSave &background = *new BackgroundSave;
+
+// Tests: a slow disk that holds every save up before its rename until released (or for holdMs at most).
+struct SaveHold {
+    std::mutex lock;
+    std::condition_variable released;
+    bool holding = false;
+    int holdMs = 0;
+};
+SaveHold &hold = *new SaveHold;
+
+void waitWhileHeld()
+{
+    std::unique_lock<std::mutex> held(hold.lock);
+    if (hold.holding)
+        hold.released.wait_for(held, std::chrono::milliseconds(hold.holdMs), [] { return !hold.holding; });
+}
+
+bool waitForBackgroundSave()
+{
+    std::unique_lock<std::mutex> held(background.lock);
+    background.ended.wait(held, [] { return !background.running; });
+    return background.lastOk;
+}
 
 bool readWhole(int fd, std::string &out)
 {
@@ -84,7 +123,7 @@ std::string folderOf(const std::string &path)
 
 // Writes text to a new file beside path, flushes it to the disk and puts it in path's place in one step, so that
 // path holds either the old text or the new one whatever happens, a crash or a full disk included.
-bool saveReplacing(const std::string &path, const std::string &text)
+bool saveReplacing(const std::string &path, const std::string &text, PreferenceSaveStep failAt)
 {
     const std::string target = saveTarget(path);
     struct stat old{};
@@ -92,7 +131,7 @@ bool saveReplacing(const std::string &path, const std::string &text)
 
     std::string temp;
     int fd = -1;
-    if (prefs.failAt != PREF_SAVE_FAIL_CREATE) {
+    if (failAt != PREF_SAVE_FAIL_CREATE) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temp = target + ".saving-" + std::to_string(getpid()) + "-" + std::to_string(prefs.tempCounter++);
             fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -106,15 +145,16 @@ bool saveReplacing(const std::string &path, const std::string &text)
     if (hadOld)
         fchmod(fd, old.st_mode & 07777);   // the player's own permissions survive the save
     bool ok;
-    if (prefs.failAt == PREF_SAVE_FAIL_WRITE) {
+    if (failAt == PREF_SAVE_FAIL_WRITE) {
         writeWhole(fd, text.data(), text.size() / 2);   // the disk fills up half-way
         ok = false;
     } else {
         ok = writeWhole(fd, text.data(), text.size());
     }
-    ok = ok && prefs.failAt != PREF_SAVE_FAIL_SYNC && fsync(fd) == 0;
+    ok = ok && failAt != PREF_SAVE_FAIL_SYNC && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    ok = ok && prefs.failAt != PREF_SAVE_FAIL_RENAME && rename(temp.c_str(), target.c_str()) == 0;
+    waitWhileHeld();
+    ok = ok && failAt != PREF_SAVE_FAIL_RENAME && rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
         return false;
@@ -127,6 +167,15 @@ bool saveReplacing(const std::string &path, const std::string &text)
         close(dir);
     }
     return true;
+}
+
+void forgetFile()
+{
+    prefs.current = false;
+    prefs.path.clear();
+    prefs.lines.clear();
+    prefs.changed = false;
+    prefs.readOnly = false;
 }
 
 void startFile(const std::string &path)
@@ -194,20 +243,68 @@ void writePreferenceInt(const std::string &key, int64_t value)
 
 bool closePreferences()
 {
+    waitForBackgroundSave();
     if (!prefs.current)
         return true;
     bool ok = true;
     if (prefs.changed)
-        ok = !prefs.readOnly && saveReplacing(prefs.path, preferences_format(prefs.lines));
-    prefs.current = false;
-    prefs.path.clear();
-    prefs.lines.clear();
-    prefs.changed = false;
-    prefs.readOnly = false;
+        ok = !prefs.readOnly && saveReplacing(prefs.path, preferences_format(prefs.lines), prefs.failAt);
+    forgetFile();
     return ok;
+}
+
+void closePreferencesInBackground()
+{
+    waitForBackgroundSave();
+    if (!prefs.current)
+        return;
+    if (!prefs.changed || prefs.readOnly) {
+        std::lock_guard<std::mutex> held(background.lock);
+        background.lastOk = !prefs.changed;
+        forgetFile();
+        return;
+    }
+    std::string path = prefs.path, text = preferences_format(prefs.lines);
+    PreferenceSaveStep failAt = prefs.failAt;
+    forgetFile();
+    {
+        std::lock_guard<std::mutex> held(background.lock);
+        background.running = true;
+    }
+    auto save = [path, text, failAt] {
+        bool ok = saveReplacing(path, text, failAt);
+        std::lock_guard<std::mutex> held(background.lock);
+        background.running = false;
+        background.lastOk = ok;
+        background.ended.notify_all();
+    };
+    try {
+        std::thread(save).detach();
+    } catch (const std::system_error &) {
+        save();   // no thread to be had: save here and now
+    }
+}
+
+bool preferences_wait()
+{
+    return waitForBackgroundSave();
 }
 
 void preferences_fail_saves_at(PreferenceSaveStep step)
 {
     prefs.failAt = step;
+}
+
+void preferences_hold_saves(int timeoutMs)
+{
+    std::lock_guard<std::mutex> held(hold.lock);
+    hold.holding = true;
+    hold.holdMs = timeoutMs;
+}
+
+void preferences_release_saves()
+{
+    std::lock_guard<std::mutex> held(hold.lock);
+    hold.holding = false;
+    hold.released.notify_all();
 }

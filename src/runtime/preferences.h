@@ -14,7 +14,8 @@
 // A save never leaves a half-written file: the new text goes to a fresh file beside the old one, is flushed to
 // the disk, and only then takes the old one's place. If anything fails on the way the old file stays as it was.
 //
-// Use: one file at a time, opened, read or changed and closed within one call of the game; main thread only.
+// Use: one file at a time, opened, read or changed and closed within one call of the game; main thread only
+// (a background save runs on a thread of its own, and every call here waits for it).
 //     if (fileSize(path) == -1) createPreferences(path); else openPreferences(path);   // runtime/files.h
 //     playtime = readPreferenceInt("playtime", 0);      // or: writePreferenceInt("playtime", playtime);
 //     closePreferences();                               // a first run leaves the file with its first line only
@@ -43,3 +44,11 @@ void writePreferenceInt(const std::string &key, int64_t value);
 // Saves the current file if it changed, then forgets it. false when the changes could not be saved (missing
 // folder, file or folder not writable, disk full); the game carries on either way.
 bool closePreferences();
+
+// The same, but the file is written and flushed to the disk in the background and the call returns at once (a
+// slow disk can take longer than a frame). The guarantee is the same: the old file or the new one, never a part.
+// Every later call of this service (opening the next file, say) first waits until the save has ended.
+void closePreferencesInBackground();
+
+// Waits until a save in the background has ended; false when it failed. Call it before the program ends.
+bool preferences_wait();

@@ -1,5 +1,5 @@
 // runtime/preferences_testing.h — makes a save of the settings file fail at a chosen step, so tests can show that
-// the old file survives every failure and nothing is left behind.
+// the old file survives every failure and nothing is left behind, or hold a save up as a slow disk would.
 #pragma once
 
 enum PreferenceSaveStep {
@@ -11,3 +11,8 @@ enum PreferenceSaveStep {
 };
 
 void preferences_fail_saves_at(PreferenceSaveStep step);   // every save fails there until set back to PREF_SAVE_OK
+
+// A slow disk: from now on a save waits (at most timeoutMs) before the new file takes the old one's place, until
+// preferences_release_saves. Shows which thread a save runs on.
+void preferences_hold_saves(int timeoutMs);
+void preferences_release_saves();
