@@ -315,4 +315,42 @@ TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
     freeGadget(10);
 }
 
+// Waiting keeps the desktop served: the screen reader's questions (here a timer of the main loop stands for one)
+// are answered during a wait, not after it, while the window system's messages wait for the next fetch, so that
+// a close request that comes during a wait is the event of the frame's fetch and not lost.
+bool waiting = false;
+bool answeredDuringTheWait = false;
+
+TEST_F(GtkWindowTest, AWaitAnswersTheScreenReaderAtOnce)
+{
+    answeredDuringTheWait = false;
+    g_timeout_add(1, [](gpointer) -> gboolean {
+        answeredDuringTheWait = waiting;
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+    waiting = true;
+    sleepMs(200);
+    waiting = false;
+    EXPECT_TRUE(answeredDuringTheWait);
+}
+
+TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    while (pollEvent() != 0) {
+    }
+    g_timeout_add(1, [](gpointer window) -> gboolean {
+        GdkEvent *ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+        gdk_display_put_event(gdk_display_get_default(), ev);
+        gdk_event_free(ev);
+        return G_SOURCE_REMOVE;
+    }, w);
+    sleepMs(200);
+    // As a frame of the game does: the wait's event is dropped, the fetch after it must be the close request.
+    waitEvent(1);
+    EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // The monotonic millisecond clock (or a fake one for tests), waiting, and the random draws.
 #include "runtime/clock.h"
 
+#include "runtime/internal/clock_wait.h"
+
 #include <random>
 #include <sys/random.h>
 #include <time.h>
@@ -25,6 +27,7 @@ struct ClockState {
     bool fake = false;
     int64_t fakeMs = 0;
     std::mt19937_64 engine{systemSeed()};
+    void (*waiter)(int64_t ms) = nullptr;
 };
 ClockState clk;
 
@@ -78,9 +81,18 @@ void sleepMs(int64_t ms)
         clk.fakeMs += ms;
         return;
     }
+    if (clk.waiter) {
+        clk.waiter(ms);
+        return;
+    }
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
+}
+
+void clock_set_waiter(void (*wait)(int64_t ms))
+{
+    clk.waiter = wait;
 }
 
 int64_t randomBetween(int64_t low, int64_t high)

@@ -3,6 +3,7 @@
 // (GTK or headless) only mirrors this model into widgets and reports what the player did.
 #include "runtime/window.h"
 
+#include "runtime/internal/clock_wait.h"
 #include "runtime/internal/raw_keys.h"
 #include "runtime/internal/window_backend.h"
 #include "runtime/window_testing.h"
@@ -296,6 +297,14 @@ bool desktop_window_enabled(int64_t window)
 
 // ---- the public interface -------------------------------------------------------------------------------------
 
+// Every wait of the program keeps the desktop served: the screen reader asks 60 to 100 questions to read one
+// line, one at a time, and a question that comes during a plain sleep waits for its end.
+static void serveWhileWaiting(int64_t ms)
+{
+    if (desk.backend)
+        desk.backend->serve(ms);
+}
+
 bool window_init()
 {
     if (desk.started)
@@ -307,6 +316,8 @@ bool window_init()
         return false;
     }
     desk.started = true;
+    if (!desk.headless)
+        clock_set_waiter(serveWhileWaiting);
     return true;
 }
 
@@ -602,6 +613,7 @@ int64_t messageBox(const std::string &title, const std::string &text, int64_t fl
 
 void window_use_headless()
 {
+    clock_set_waiter(nullptr);
     window_shutdown();
     RawKeyListener keys = desk.rawKeys;
     desk = DesktopState{};

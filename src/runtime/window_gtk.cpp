@@ -61,7 +61,9 @@ struct GtkState {
     std::map<int64_t, GtkGadget> gadgets;
     std::map<int64_t, SpeechQueue> speech;   // by speech label gadget
     bool settingSelection = false;
-    bool timedOut = false;
+    bool holdingEvents = false;           // during a wait: the window system's messages are kept for the pump
+    std::vector<GdkEvent *> heldEvents;
+    std::vector<GPollFD> pollFds{32};
 };
 GtkState gs;
 
@@ -206,10 +208,38 @@ gboolean onDrawRenderArea(GtkWidget *, cairo_t *cr, gpointer)
     return TRUE;
 }
 
-gboolean onTimeout(gpointer)
+// Every message of the window system passes here. While the program waits, it is kept for the next pump call,
+// as a message waits in its queue while a program sleeps: an event then comes out of the pump call that takes
+// the message (a close request out of the frame's fetch, not lost in a sleep).
+void onWindowSystemEvent(GdkEvent *ev, gpointer)
 {
-    gs.timedOut = true;
-    return G_SOURCE_REMOVE;
+    if (gs.holdingEvents)
+        gs.heldEvents.push_back(gdk_event_copy(ev));
+    else
+        gtk_main_do_event(ev);
+}
+
+// One turn of the main loop that sleeps at most timeoutMs; true when something was dispatched.
+bool turnMainLoop(int timeoutMs)
+{
+    GMainContext *ctx = g_main_context_default();
+    if (!g_main_context_acquire(ctx))
+        return false;
+    gint priority = 0;
+    g_main_context_prepare(ctx, &priority);
+    gint timeout = 0;
+    gint n = 0;
+    while ((n = g_main_context_query(ctx, priority, &timeout, gs.pollFds.data(), gint(gs.pollFds.size()))) >
+           gint(gs.pollFds.size()))
+        gs.pollFds.resize(size_t(n));
+    if (timeout < 0 || timeout > timeoutMs)
+        timeout = timeoutMs;
+    g_main_context_get_poll_func(ctx)(gs.pollFds.data(), guint(n), timeout);
+    bool ready = g_main_context_check(ctx, priority, gs.pollFds.data(), n);
+    if (ready)
+        g_main_context_dispatch(ctx);
+    g_main_context_release(ctx);
+    return ready;
 }
 
 GtkWidget *newLabel(const std::string &text)
@@ -235,6 +265,7 @@ public:
                          display ? "\"" : "(DISPLAY is not set", display ? display : ")", display ? "\"" : "");
             return false;
         }
+        gdk_event_handler_set(onWindowSystemEvent, nullptr, nullptr);
         // A label that takes the focus must not select its text, or screen readers read the selection.
         g_object_set(gtk_settings_get_default(), "gtk-label-select-on-focus", FALSE, nullptr);
         RegistryWait registry = waitForAccessibilityRegistry(REGISTRY_WAIT_MS);
@@ -431,10 +462,25 @@ public:
 
     bool pump(PumpMode mode, int64_t timeoutMs) override
     {
+        if (!gs.heldEvents.empty()) {
+            handleHeldEvents();
+            takeTheRestOfTheBurst();
+            return true;
+        }
         if (!iterate(mode, timeoutMs))
             return false;
         takeTheRestOfTheBurst();
         return true;
+    }
+
+    void serve(int64_t ms) override
+    {
+        const gint64 deadline = g_get_monotonic_time() + ms * 1000;
+        bool wasHolding = gs.holdingEvents;
+        gs.holdingEvents = true;
+        for (gint64 now = g_get_monotonic_time(); now < deadline; now = g_get_monotonic_time())
+            turnMainLoop(int((deadline - now + 999) / 1000));
+        gs.holdingEvents = wasHolding;
     }
 
     bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) override
@@ -462,6 +508,7 @@ public:
 
     int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override
     {
+        handleHeldEvents();   // what the player did before the box appeared comes first
         GtkWindow *parent = nullptr;
         auto wit = gs.windows.find(owner);
         if (wit != gs.windows.end())
@@ -486,21 +533,29 @@ public:
 private:
     static bool iterate(PumpMode mode, int64_t timeoutMs)
     {
-        GMainContext *ctx = g_main_context_default();
         if (mode == PumpMode::Poll)
-            return g_main_context_iteration(ctx, FALSE);
+            return turnMainLoop(0);
         if (mode == PumpMode::Forever)
-            return g_main_context_iteration(ctx, TRUE);
-        if (g_main_context_iteration(ctx, FALSE))
-            return true;
-        // The timer runs at low priority: it is dispatched only when nothing else came within the timeout.
-        gs.timedOut = false;
-        guint timer = g_timeout_add_full(G_PRIORITY_LOW, guint(timeoutMs), onTimeout, nullptr, nullptr);
-        g_main_context_iteration(ctx, TRUE);
-        if (gs.timedOut)
-            return false;
-        g_source_remove(timer);
-        return true;
+            return g_main_context_iteration(nullptr, TRUE);
+        // Until something is dispatched or the time is up (a wake-up that dispatches nothing waits on).
+        const gint64 deadline = g_get_monotonic_time() + timeoutMs * 1000;
+        for (gint64 now = g_get_monotonic_time();; now = g_get_monotonic_time()) {
+            if (turnMainLoop(now < deadline ? int((deadline - now + 999) / 1000) : 0))
+                return true;
+            if (now >= deadline)
+                return false;
+        }
+    }
+
+    // The messages that came while the program waited, handled together as the one message they were waiting in.
+    static void handleHeldEvents()
+    {
+        std::vector<GdkEvent *> held;
+        held.swap(gs.heldEvents);
+        for (GdkEvent *ev : held) {
+            gtk_main_do_event(ev);
+            gdk_event_free(ev);
+        }
     }
 
     // What the X server sent together is one message: one action of the player often arrives as a burst of

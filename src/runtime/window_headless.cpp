@@ -53,6 +53,7 @@ public:
     void listAppend(int64_t, const std::string &) override {}
     void listSelect(int64_t, int64_t) override {}
     void focus(int64_t, int64_t) override {}
+    void serve(int64_t) override {}   // never asked: here the program's waits only move the clock
     bool pump(PumpMode mode, int64_t timeoutMs) override
     {
         if (hl.messages.empty()) {

@@ -38,15 +38,16 @@ grep -q "Width: 400" "$E2E_ROOT/xwininfo.txt" && grep -q "Height: 400" "$E2E_ROO
     || fail "after the close request: $(cat "$E2E_ROOT/exit.txt" 2>/dev/null) $(cat "$E2E_ROOT/game.log")"
 [ -d "$HOME/.config/CRV" ] && pass "first run made .config/CRV" || fail "no $HOME/.config/CRV"
 
-# Alt+F4 in the middle of a game ends the program too, at the first try, each time.
+# Alt+F4 in the middle of a game ends the program too, at the first try, every time.
+ROUNDS=20
 in_game_session() {
     cd "$E2E_ROOT" || exit 1
-    for round in 1 2 3; do
+    for round in $(seq "$ROUNDS"); do
         "$GAME" >"$E2E_ROOT/game.log" 2>&1 & game=$!
         win=$(wait_window "Corvanta 1.1.1.488, 125") || { echo "round $round: no window"; kill $game; continue; }
         sleep 0.5
         xdotool windowactivate --sync "$win" key Return   # start game
-        sleep 3
+        sleep 1
         xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
         for _ in $(seq 30); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
         if kill -0 $game 2>/dev/null; then echo "round $round: still running"; kill $game; fi
@@ -54,9 +55,10 @@ in_game_session() {
     done >"$E2E_ROOT/in_game.txt"
 }
 if [ -f "$(realpath "$2")/sounds.dat" ]; then
-    export -f in_game_session
+    export -f in_game_session; export ROUNDS
     in_desktop bash -c in_game_session
-    [ "$(grep -c 'exit 0$' "$E2E_ROOT/in_game.txt")" -eq 3 ] && pass "Alt+F4 during a game ends it with exit code 0 (3 of 3)" \
+    closed=$(grep -c 'exit 0$' "$E2E_ROOT/in_game.txt")
+    [ "$closed" -eq "$ROUNDS" ] && pass "Alt+F4 during a game ends it with exit code 0 ($closed of $ROUNDS)" \
         || fail "Alt+F4 during a game: $(tr '\n' ' ' <"$E2E_ROOT/in_game.txt")"
 fi
 rm -rf "$E2E_ROOT"

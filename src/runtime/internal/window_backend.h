@@ -30,6 +30,9 @@ public:
     virtual void focus(int64_t window, int64_t gadget) = 0;   // gadget -1: the window itself
     // Takes and handles one window-system message; false when none came (at once, or within the timeout).
     virtual bool pump(PumpMode mode, int64_t timeoutMs) = 0;
+    // Waits ms, meanwhile answering everything but the window system's messages (the screen reader's questions,
+    // timers, redraws); those wait for the next pump call, as they would during a sleep.
+    virtual void serve(int64_t ms) = 0;
     virtual bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) = 0;
     virtual void clearRenderArea(uint32_t colour) = 0;
     virtual int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) = 0;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The processor share of the real game while a game runs: the real program with its GTK window on a virtual
+# display, the accessibility bus up as on a player's desktop, a game started with Return, then the CPU time each
+# thread used over a stretch of play, read from /proc. Nothing is pressed during the stretch: this is the cost of
+# the frame loop itself (the main thread) and of the sound mixer (OpenAL's thread, here on its null output).
+#   bench/game_cpu.sh [BUILD_DIR] [SECONDS]      defaults: build in the source folder, 20 s
+# Needs Xvfb, dbus-run-session, xdotool and at-spi2-core (scripts/install-deps.sh --test).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+seconds=${2:-20}
+[ -x "$build/corvanta" ] && [ -f "$build/sounds.dat" ] || { echo "build the game and sounds.dat in $build first" >&2; exit 2; }
+work=$(mktemp -d /tmp/crv-cpu.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} BUILD=$build SECONDS_OF_PLAY=$seconds
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+unset NO_AT_BRIDGE
+
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+dbus-run-session -- bash -c '
+    gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 & atspi=$!
+    cd "$BUILD"
+    ./corvanta >/dev/null 2>&1 & game=$!
+    for _ in $(seq 100); do win=$(xdotool search --name "^Corvanta " 2>/dev/null | head -n1); [ -n "$win" ] && break; sleep 0.1; done
+    sleep 1
+    xdotool windowfocus --sync "$win" key Return   # start game
+    sleep 2
+    ticks() { for t in /proc/$game/task/*; do echo "$(basename "$t") $(cut -d" " -f2 "$t/stat") $(awk "{print \$14+\$15}" "$t/stat")"; done; }
+    ticks | sort >before
+    start=$(date +%s.%N)
+    sleep "$SECONDS_OF_PLAY"
+    ticks | sort >after
+    end=$(date +%s.%N)
+    kill $game $atspi 2>/dev/null
+    hz=$(getconf CLK_TCK)
+    echo "CPU share of one core over $(printf "%.1f" "$(echo "$end - $start" | bc)") s of a running game:"
+    join before after | awk -v hz="$hz" -v s="$(echo "$end - $start" | bc)" -v main="$game" "
+        { share = (\$5 - \$3) / hz / s * 100; total += share;
+          if (share > 0.05 || \$1 == main) printf \"  %-8s %-16s %6.2f %%\n\", (\$1 == main ? \"main\" : \$1), \$2, share }
+        END { printf \"  %-25s %6.2f %%\n\", \"all threads\", total }"
+'
