@@ -31,17 +31,17 @@ dbus-run-session -- bash -c '
     sleep 1
     xdotool windowfocus --sync "$win" key Return   # start game
     sleep 2
-    ticks() { for t in /proc/$game/task/*; do echo "$(basename "$t") $(cut -d" " -f2 "$t/stat") $(awk "{print \$14+\$15}" "$t/stat")"; done; }
+    # Run time of each thread in ns (schedstat), with its name.
+    ticks() { for t in /proc/$game/task/*; do echo "$(basename "$t") $(cut -d" " -f2 "$t/stat") $(cut -d" " -f1 "$t/schedstat")"; done; }
     ticks | sort >before
     start=$(date +%s.%N)
     sleep "$SECONDS_OF_PLAY"
     ticks | sort >after
     end=$(date +%s.%N)
     kill $game $atspi 2>/dev/null
-    hz=$(getconf CLK_TCK)
     echo "CPU share of one core over $(printf "%.1f" "$(echo "$end - $start" | bc)") s of a running game:"
-    join before after | awk -v hz="$hz" -v s="$(echo "$end - $start" | bc)" -v main="$game" "
-        { share = (\$5 - \$3) / hz / s * 100; total += share;
+    join before after | awk -v s="$(echo "$end - $start" | bc)" -v main="$game" "
+        { share = (\$5 - \$3) / 1e9 / s * 100; total += share;
           if (share > 0.05 || \$1 == main) printf \"  %-8s %-16s %6.2f %%\n\", (\$1 == main ? \"main\" : \$1), \$2, share }
         END { printf \"  %-25s %6.2f %%\n\", \"all threads\", total }"
 '

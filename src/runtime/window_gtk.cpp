@@ -533,8 +533,11 @@ public:
 private:
     static bool iterate(PumpMode mode, int64_t timeoutMs)
     {
+        // A fetch that does not wait asks the window system only: the game fetches once a frame, right after a
+        // wait that served everything else, and a whole turn of the main loop would cost more than the frame's
+        // own work.
         if (mode == PumpMode::Poll)
-            return turnMainLoop(0);
+            return gdk_events_pending() && turnMainLoop(0);
         if (mode == PumpMode::Forever)
             return g_main_context_iteration(nullptr, TRUE);
         // Until something is dispatched or the time is up (a wake-up that dispatches nothing waits on).
