@@ -5,6 +5,7 @@
 #include "runtime/keyboard.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,7 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_use_headless();
-        ASSERT_TRUE(window_init());
-        openMainWindow(0, 480, 640, 400, 400, "Test");
+        ASSERT_TRUE(openHeadlessMainWindow());
         shutdownKeyboard();
         ASSERT_NE(initKeyboard(), 0);
         createKeyLatchTable();

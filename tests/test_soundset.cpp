@@ -1,6 +1,12 @@
 // The default sound set as the game will hear it: soundgen is run into a scratch folder, every file is decoded with
 // libvorbisfile and measured. Names, formats, levels, loop seams and determinism are checked on the decoded audio,
 // not on the generator's own report.
+#include "runtime/pack.h"
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
+#include "soundgen/catalogue.h"
+#include "support/sound_data.h"
+
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>
@@ -16,17 +22,6 @@
 #include <string>
 #include <vector>
 
-#if __has_include("runtime/sound_engine_testing.h")
-#include "runtime/sound_engine.h"
-#include "runtime/sound_engine_testing.h"
-#define CRV_HAVE_SOUND_ENGINE 1
-#endif
-
-#if __has_include("runtime/pack.h")
-#include "runtime/pack.h"
-#define CRV_HAVE_PACK_READER 1
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,22 +35,13 @@ struct Decoded {
     size_t frames() const { return pcm.empty() ? 0 : pcm[0].size(); }
 };
 
-// Every name the game loads: fixed names, the numbered step and pain series, and four files per weapon, whose
-// numbers run from 0 (fists) to 5 (taser).
+// Every name the game loads, without ".ogg".
 std::vector<std::string> expectedNames()
 {
-    std::vector<std::string> names = {"amb",        "menumusic",  "menuenter", "menuclick", "death",
-                                      "jump",       "land",       "wall",      "copter",    "coptergun",
-                                      "copteroff",  "copteron",   "copterturn", "item",     "itemget",
-                                      "enemy",      "enemydeath", "enemyhit",  "enemypush"};
-    for (int i = 1; i <= 5; ++i) {
-        names.push_back("step" + std::to_string(i));
-        names.push_back("pain" + std::to_string(i));
-    }
-    for (int w = 0; w <= 5; ++w)
-        for (const char *kind : {"fire", "draw", "hit1", "hit2"})
-            names.push_back("weapon" + std::to_string(w) + kind);
-    return names;
+    std::vector<std::string> stems;
+    for (const std::string &name : allGameSoundNames())
+        stems.push_back(name.substr(0, name.size() - 4));
+    return stems;
 }
 
 const std::set<std::string> kLoops = {"amb", "menumusic", "copter", "item", "enemy"};
@@ -259,6 +245,18 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The tests' list of the game's sounds (the tone packs of the game's tests are made from it) is soundgen's
+// catalogue, name for name, so neither can gain or lose a sound without the other.
+TEST(SoundNames, TheGamesListIsSoundgensCatalogue)
+{
+    std::vector<std::string> catalogue, game = allGameSoundNames();
+    for (const sg::Recipe &r : sg::catalogue())
+        catalogue.push_back(r.name + ".ogg");
+    std::sort(catalogue.begin(), catalogue.end());
+    std::sort(game.begin(), game.end());
+    EXPECT_EQ(game, catalogue);
 }
 
 // One run of soundgen and its decoded output, shared by every test here.
@@ -504,7 +502,6 @@ TEST_F(SoundSet, TwoRunsWriteTheSameBytes)
     fs::remove_all(other, ec);
 }
 
-#ifdef CRV_HAVE_SOUND_ENGINE
 TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
 {
     // Through the game's own decoder: every file becomes a sound of the expected shape, and its normal pitch is
@@ -526,9 +523,7 @@ TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
     }
     snd_reset_for_tests();
 }
-#endif
 
-#ifdef CRV_HAVE_PACK_READER
 TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
 {
     // The build packs soundgen's output into sounds.dat; every name must be in it, byte for byte what soundgen
@@ -558,6 +553,5 @@ TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
     }
     pack_close(kPack);
 }
-#endif
 
 }  // namespace
