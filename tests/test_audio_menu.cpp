@@ -10,6 +10,7 @@
 #include "runtime/window_testing.h"
 #include "structs/game_state.h"
 #include "support/game_fixture.h"
+#include "support/headless.h"
 
 #include <cstdio>
 
@@ -72,6 +73,17 @@ TEST_F(AudioMenuTest, OpensOnTheFirstEntryWithMusicAndNoClick)
     EXPECT_EQ(looks[0].quietLoops, 1);
     EXPECT_TRUE(looks[0].listFocused);
     EXPECT_EQ(playingAtVolume20(), 0);   // stopped with the menu
+}
+
+TEST_F(AudioMenuTest, TheMusicPlaysOnPastItsEnd)
+{
+    // The loopback device moves only when it is rendered: well past the end of the music's tone, it still plays.
+    headless_post([](void *) { renderMix(3 * toneFrames); }, nullptr);
+    headless_post(lookAtMenu, nullptr);
+    headless_post_close(0);
+    runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].quietLoops, 1);
 }
 
 TEST_F(AudioMenuTest, MovesClickAndStopAtTheEnds)
