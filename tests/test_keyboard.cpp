@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 class KeyboardTest : public ::testing::Test {
@@ -78,8 +80,22 @@ TEST_F(KeyboardTest, DownIsALevelAndReleasedAnEdge)
     key(KEY_M, true);
     ASSERT_EQ(read(), 1);
     EXPECT_EQ(keyPressedOnce(KEY_M), 1);
-    EXPECT_EQ(keyDown(255), 0);
-    EXPECT_EQ(keyDown(-1), 0);
+}
+
+TEST_F(KeyboardTest, CodesOutsideTheTableAreNeitherDownNorReleased)
+{
+    // A key down and another just let go, so that a look outside the table would find something set.
+    key(KEY_M, true);
+    key(KEY_K, true);
+    ASSERT_EQ(read(), 1);
+    key(KEY_K, false);
+    ASSERT_EQ(read(), 1);
+    ASSERT_EQ(keyDown(KEY_M), 1);
+    ASSERT_EQ(keyReleased(KEY_K), 1);
+    for (int64_t code : {int64_t(256), int64_t(257), int64_t(-1), int64_t(1) << 40, INT64_MIN, INT64_MAX}) {
+        EXPECT_EQ(keyDown(code), 0) << code;
+        EXPECT_EQ(keyReleased(code), 0) << code;
+    }
 }
 
 TEST_F(KeyboardTest, APressAndReleaseBetweenTwoReadsIsNeverSeen)

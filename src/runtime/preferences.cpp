@@ -24,6 +24,7 @@ struct PreferenceState {
     bool changed = false;
     std::vector<PreferenceLine> lines;
     PreferenceSaveStep failAt = PREF_SAVE_OK;
+    bool filesReadOnly = false;   // tests: opening for writing fails as on a read-only file
     unsigned tempCounter = 0;
 };
 PreferenceState prefs;
@@ -151,6 +152,11 @@ bool openPreferences(const std::string &path)
     startFile(path);
 
     int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && prefs.filesReadOnly) {
+        close(fd);
+        fd = -1;
+        errno = EACCES;
+    }
     if (fd < 0 && errno == ENOENT)
         return false;   // no file yet: a change creates it
     if (fd < 0) {
@@ -209,4 +215,9 @@ bool closePreferences()
 void preferences_fail_saves_at(PreferenceSaveStep step)
 {
     prefs.failAt = step;
+}
+
+void preferences_files_read_only(bool readOnly)
+{
+    prefs.filesReadOnly = readOnly;
 }
