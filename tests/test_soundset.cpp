@@ -5,6 +5,7 @@
 #include "runtime/sound_engine.h"
 #include "runtime/sound_engine_testing.h"
 #include "soundgen/catalogue.h"
+#include "support/headless.h"
 #include "support/sound_data.h"
 
 #include <gtest/gtest.h>
@@ -506,9 +507,7 @@ TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
 {
     // Through the game's own decoder: every file becomes a sound of the expected shape, and its normal pitch is
     // 44100 Hz, the rate the copter's engine is reset to when it stops chasing.
-    snd_reset_for_tests();
-    snd_register_ogg_decoder();
-    ASSERT_NE(snd_init_loopback(kRate), 0);
+    ASSERT_TRUE(startLoopbackSound(kRate));
     for (const std::string &name : expectedNames()) {
         SCOPED_TRACE(name);
         const auto bytes = readBytes(dir_ / (name + ".ogg"));
