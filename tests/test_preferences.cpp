@@ -280,15 +280,15 @@ TEST_F(Preferences, CreateReplacesTheOldFileOnlyWhenClosed)
     EXPECT_EQ(contents(path), mark);
 }
 
-// A folder the player cannot write to: the settings are read, the save cannot make its new file, and the next start
-// reads the total from before.
+// A folder the player cannot write to: the settings are read, the save cannot make its new file, and the file stays
+// as it was.
 TEST_F(Preferences, ReadOnlyFolderKeepsTheOldFile)
 {
     put(path, "playtime = 1\r\n");
     preferences_fail_saves_at(PREF_SAVE_FAIL_CREATE);   // what a read-only folder does to a save
     EXPECT_EQ(loadPlaytime(path), 1);
     EXPECT_FALSE(savePlaytime(path, 2));
-    EXPECT_EQ(loadPlaytime(path), 1);
+    EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
 }
 

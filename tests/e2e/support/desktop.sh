@@ -1,6 +1,7 @@
 # tests/e2e/support/desktop.sh — a private X display for tests, and a window manager on it: the one way the test
 # scripts start them (lib.sh, orca-session.sh, scripts/test.sh). Source it, then:
-#   desktop_start_x LOG [SIZE]  starts Xvfb on a free display (or on :$DISPLAY_NUM) with a screen of SIZE (default
+#   desktop_start_x LOG [SIZE [NUMBER]]
+#                               starts Xvfb on a free display (or on :NUMBER) with a screen of SIZE (default
 #                               1280x1100x24) and returns once the display takes connections, with DISPLAY exported
 #                               and DESKTOP_X_PID set; returns 1 when it never does
 #   desktop_start_wm WM LOG     starts the window manager WM on $DISPLAY and returns once it has put up its check
@@ -10,10 +11,10 @@
 # Safe under set -eu. Needs xvfb and x11-utils (xdpyinfo, xprop).
 
 desktop_start_x() {
-    local log=$1 size=${2:-1280x1100x24} displayfile
+    local log=$1 size=${2:-1280x1100x24} number=${3:-} displayfile
     displayfile=$(mktemp)
     # Xvfb writes the number of the display it took once it takes connections; it can be slow to start.
-    Xvfb ${DISPLAY_NUM:+":$DISPLAY_NUM"} -displayfd 5 -screen 0 "$size" -nolisten tcp 5>"$displayfile" >"$log" 2>&1 &
+    Xvfb ${number:+":$number"} -displayfd 5 -screen 0 "$size" -nolisten tcp 5>"$displayfile" >"$log" 2>&1 &
     DESKTOP_X_PID=$!
     for _ in $(seq 600); do
         [ -s "$displayfile" ] && break
