@@ -8,10 +8,10 @@
 #include "runtime/pack.h"
 #include "runtime/sound_engine.h"
 #include "runtime/window.h"
-#include "runtime/window_testing.h"
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
+#include "support/headless.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,10 +25,7 @@ bool startWorld(benchmark::State &state)
     static bool ready = false;
     if (!ready) {
         setenv("ALSOFT_DRIVERS", "null", 0);
-        window_use_headless();
-        window_init();
-        openMainWindow(0, 480, 640, 400, 400, "Corvanta");
-        addSpeechLabel(0, 0, 30, 200, 20);
+        openHeadlessMainWindow();
         snd_register_ogg_decoder();
         snd_init();
         pack_register_codec();

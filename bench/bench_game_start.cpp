@@ -5,13 +5,11 @@
 #include "brix/game.h"
 #include "runtime/pack.h"
 #include "runtime/sound_engine.h"
-#include "runtime/sound_engine_testing.h"
-#include "runtime/window.h"
-#include "runtime/window_testing.h"
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
 #include "structs/weapons.h"
+#include "support/headless.h"
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
@@ -34,10 +32,11 @@ bool openSounds(benchmark::State &state)
 {
     static bool ready = false;
     if (!ready) {
-        window_use_headless();
-        window_init();
-        snd_register_ogg_decoder();
-        snd_init_loopback(44100);
+        openHeadlessMainWindow();
+        if (!startLoopbackSound(44100)) {
+            state.SkipWithError("no loopback device");
+            return false;
+        }
         pack_register_codec();
         ready = true;
     }

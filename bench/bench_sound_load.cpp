@@ -3,7 +3,8 @@
 #include "runtime/sound_engine.h"
 #include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
-#include "support/sound_fixture.h"
+#include "support/headless.h"
+#include "support/sound_data.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,9 +50,7 @@ BENCHMARK(BM_DecodeOgg)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond)
 void BM_LoadGameSounds(benchmark::State &state)
 {
     const auto clip = makeClip(0.5);
-    snd_reset_for_tests();
-    snd_register_ogg_decoder();
-    if (!snd_init_loopback(rate)) {
+    if (!startLoopbackSound(rate)) {
         state.SkipWithError("no loopback device");
         return;
     }
@@ -70,9 +69,7 @@ BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond);
 void BM_PlayPlacedSound(benchmark::State &state)
 {
     const auto clip = makeClip(0.3);
-    snd_reset_for_tests();
-    snd_register_ogg_decoder();
-    if (!snd_init_loopback(rate)) {
+    if (!startLoopbackSound(rate)) {
         state.SkipWithError("no loopback device");
         return;
     }

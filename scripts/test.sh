@@ -8,17 +8,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh" --test
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
+# The one way the tests start a display (tests/e2e/support/desktop.sh); stopped when this script ends.
+source "$root/tests/e2e/support/desktop.sh"
+trap desktop_stop_x EXIT
 if [ -z "${DISPLAY:-}" ]; then
-    # Xvfb chooses a free display and writes its number once it takes connections.
-    displayfile=$(mktemp)
-    Xvfb -displayfd 5 -screen 0 1280x1100x24 -nolisten tcp 5>"$displayfile" >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 600); do [ -s "$displayfile" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n1 "$displayfile")"
-    rm -f "$displayfile"
+    desktop_start_x /dev/null
 fi
 # No sound card is needed: OpenAL's null output stands in for one.
 export ALSOFT_DRIVERS=null

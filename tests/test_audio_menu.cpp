@@ -11,6 +11,7 @@
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
 #include "support/game_fixture.h"
+#include "support/headless.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,17 @@ TEST_F(AudioMenuTest, MusicIsQuietFromItsFirstSample)
     ASSERT_GT(fullPeak, 0.01f);
     EXPECT_NEAR(firstMusicPeak / fullPeak, 0.2f, 0.02f) << "the music must start at volume 20, not louder";
     sound_free(full);
+}
+
+TEST_F(AudioMenuTest, TheMusicPlaysOnPastItsEnd)
+{
+    // The loopback device moves only when it is rendered: well past the end of the music's tone, it still plays.
+    headless_post([](void *) { renderMix(3 * toneFrames); }, nullptr);
+    headless_post(lookAtMenu, nullptr);
+    headless_post_close(0);
+    runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].quietLoops, 1);
 }
 
 TEST_F(AudioMenuTest, MovesClickAndStopAtTheEnds)

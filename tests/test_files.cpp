@@ -1,7 +1,7 @@
 // Where the settings folder is, and making it.
 #include "runtime/files.h"
 
-#include "support/sound_fixture.h"
+#include "support/sound_data.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,9 @@
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
 #include "support/game_fixture.h"
+#include "support/headless.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -105,15 +107,40 @@ TEST_F(GameTest, AHeldOneShotKeySpeaksOnceAndAgainAfterRelease)
     EXPECT_EQ(speechHistory.size(), 2u);
 }
 
+// The ambience is the only sound at the start of a game: its level in the mix is what the player hears of it.
 TEST_F(GameTest, AmbienceVolumeStepsByTenWithoutLimitInTheGame)
 {
+    const auto ambienceLevel = [] {
+        renderMix(512);   // a change of volume fades in over one mixing period
+        return renderMix(2000).level(0, 0, 2000);
+    };
+    const double full = ambienceLevel();
+    ASSERT_GT(full, 0.05);
     tap(KEY_PGUP);
     EXPECT_EQ(ambVolume, 110.0f);
+    EXPECT_NEAR(ambienceLevel(), full, 1e-4);   // the engine holds 100 at the most
     tap(KEY_PGUP);   // above 100: no further step
     EXPECT_EQ(ambVolume, 110.0f);
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         tap(KEY_PGDN);
+        EXPECT_NEAR(ambienceLevel(), full * std::clamp(ambVolume, 0.0f, 100.0f) / 100, 1e-4) << ambVolume;
+    }
     EXPECT_EQ(ambVolume, -10.0f);
+}
+
+// The loopback device moves only when a test renders it. Played well past the end of every tone, the game's looped
+// sounds play on and a one-shot is over.
+TEST_F(GameTest, LoopedSoundsPlayOnPastTheirEndAndOneShotsStop)
+{
+    enemySpawnTimer = clockMs() - enemySpawnTime;   // the enemy comes, with its loop
+    frames(1);
+    ASSERT_EQ(Enemy.dead, 0);
+    tap(KEY_UP);
+    ASSERT_TRUE(sound_is_playing(jumpSound));
+    renderMix(3 * toneFrames);
+    EXPECT_TRUE(sound_is_playing(ambience));
+    EXPECT_TRUE(sound_is_playing(Enemy.loopSound));
+    EXPECT_FALSE(sound_is_playing(jumpSound));
 }
 
 TEST_F(GameTest, HoldingRightWalksOneSquareEvery250msOnTheGround)
@@ -295,9 +322,11 @@ TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
     press(KEY_M);
     frames(1);
     ASSERT_EQ(speechHistory.size(), 1u);
+    // Escape goes down just as the window goes to the background: the game's window has it, but no frame read it
+    // while the window was in front, and none may read it while it is behind.
+    press(KEY_ESCAPE);
     headless_post_activation(0, false);
     release(KEY_M);
-    press(KEY_ESCAPE);   // goes to the other window
     frames(5);
     EXPECT_EQ(speechHistory.size(), 1u);
     headless_post_activation(0, true);

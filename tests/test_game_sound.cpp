@@ -7,7 +7,7 @@
 #include "sound/game_sound.h"
 #include "sound/sound_bank.h"
 #include "support/game_fixture.h"
-#include "support/sound_fixture.h"
+#include "support/sound_data.h"
 
 #include <cstdio>
 

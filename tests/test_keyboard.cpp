@@ -5,8 +5,11 @@
 #include "runtime/keyboard.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -14,9 +17,7 @@ class KeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_use_headless();
-        ASSERT_TRUE(window_init());
-        openMainWindow(0, 480, 640, 400, 400, "Test");
+        ASSERT_TRUE(openHeadlessMainWindow());
         shutdownKeyboard();
         ASSERT_NE(initKeyboard(), 0);
         createKeyLatchTable();
@@ -79,8 +80,22 @@ TEST_F(KeyboardTest, DownIsALevelAndReleasedAnEdge)
     key(KEY_M, true);
     ASSERT_EQ(read(), 1);
     EXPECT_EQ(keyPressedOnce(KEY_M), 1);
-    EXPECT_EQ(keyDown(255), 0);
-    EXPECT_EQ(keyDown(-1), 0);
+}
+
+TEST_F(KeyboardTest, CodesOutsideTheTableAreNeitherDownNorReleased)
+{
+    // A key down and another just let go, so that a look outside the table would find something set.
+    key(KEY_M, true);
+    key(KEY_K, true);
+    ASSERT_EQ(read(), 1);
+    key(KEY_K, false);
+    ASSERT_EQ(read(), 1);
+    ASSERT_EQ(keyDown(KEY_M), 1);
+    ASSERT_EQ(keyReleased(KEY_K), 1);
+    for (int64_t code : {int64_t(256), int64_t(257), int64_t(-1), int64_t(1) << 40, INT64_MIN, INT64_MAX}) {
+        EXPECT_EQ(keyDown(code), 0) << code;
+        EXPECT_EQ(keyReleased(code), 0) << code;
+    }
 }
 
 TEST_F(KeyboardTest, APressAndReleaseBetweenTwoReadsIsNeverSeen)

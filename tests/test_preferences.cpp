@@ -59,8 +59,8 @@ protected:
     void TearDown() override
     {
         preferences_fail_saves_at(PREF_SAVE_OK);
+        preferences_files_read_only(false);
         closePreferences();
-        chmod(dir.c_str(), 0755);
         std::string command = "rm -rf '" + dir + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
@@ -280,26 +280,25 @@ TEST_F(Preferences, CreateReplacesTheOldFileOnlyWhenClosed)
     EXPECT_EQ(contents(path), mark);
 }
 
+// A folder the player cannot write to: the settings are read, the save cannot make its new file, and the file stays
+// as it was.
 TEST_F(Preferences, ReadOnlyFolderKeepsTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; FailedSaveKeepsTheOldFile covers this by injection";
     put(path, "playtime = 1\r\n");
-    chmod(dir.c_str(), 0555);
+    preferences_fail_saves_at(PREF_SAVE_FAIL_CREATE);   // what a read-only folder does to a save
+    EXPECT_EQ(loadPlaytime(path), 1);
     EXPECT_FALSE(savePlaytime(path, 2));
-    chmod(dir.c_str(), 0755);
     EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
 }
 
 TEST_F(Preferences, ReadOnlyFileIsReadButNotWritten)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root can write any file";
     put(path, "playtime = 1\r\n");
-    chmod(path.c_str(), 0444);
+    preferences_files_read_only(true);
     EXPECT_EQ(loadPlaytime(path), 1);
     EXPECT_FALSE(savePlaytime(path, 2));
+    preferences_files_read_only(false);
     EXPECT_EQ(contents(path), std::string("playtime = 1\r\n"));
 }
 

@@ -1,6 +1,13 @@
 // The default sound set as the game will hear it: soundgen is run into a scratch folder, every file is decoded with
 // libvorbisfile and measured. Names, formats, levels, loop seams and determinism are checked on the decoded audio,
 // not on the generator's own report.
+#include "runtime/pack.h"
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
+#include "soundgen/catalogue.h"
+#include "support/headless.h"
+#include "support/sound_data.h"
+
 #include <gtest/gtest.h>
 
 #include <vorbis/vorbisfile.h>
@@ -16,17 +23,6 @@
 #include <string>
 #include <vector>
 
-#if __has_include("runtime/sound_engine_testing.h")
-#include "runtime/sound_engine.h"
-#include "runtime/sound_engine_testing.h"
-#define CRV_HAVE_SOUND_ENGINE 1
-#endif
-
-#if __has_include("runtime/pack.h")
-#include "runtime/pack.h"
-#define CRV_HAVE_PACK_READER 1
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,25 +36,16 @@ struct Decoded {
     size_t frames() const { return pcm.empty() ? 0 : pcm[0].size(); }
 };
 
-// Every name the game loads: fixed names, the numbered step and pain series, and four files per weapon, whose
-// numbers run from 0 (fists) to 5 (taser).
+// Every name the game loads, without ".ogg".
 std::vector<std::string> expectedNames()
 {
-    std::vector<std::string> names = {"amb",        "menumusic",  "menuenter", "menuclick", "death",
-                                      "jump",       "land",       "wall",      "copter",    "coptergun",
-                                      "copteroff",  "copteron",   "copterturn", "item",     "itemget",
-                                      "enemy",      "enemydeath", "enemyhit",  "enemypush"};
-    for (int i = 1; i <= 5; ++i) {
-        names.push_back("step" + std::to_string(i));
-        names.push_back("pain" + std::to_string(i));
-    }
-    for (int w = 0; w <= 5; ++w)
-        for (const char *kind : {"fire", "draw", "hit1", "hit2"})
-            names.push_back("weapon" + std::to_string(w) + kind);
-    return names;
+    std::vector<std::string> stems;
+    for (const std::string &name : allGameSoundNames())
+        stems.push_back(name.substr(0, name.size() - 4));
+    return stems;
 }
 
-const std::set<std::string> kLoops = {"amb", "menumusic", "copter", "item", "enemy"};
+const std::set<std::string> LOOPS = {"amb", "menumusic", "copter", "item", "enemy"};
 
 // Sounds the game places by distance (pan and volume from the squares between the player and the source).
 std::vector<std::string> placedNames()
@@ -116,11 +103,11 @@ fs::path scratchDir(const fs::path &parent, const char *tag)
     return made ? fs::path(made) : fs::path();
 }
 
-const fs::path kSoundgen = fs::path(CRV_BINARY_DIR) / "soundgen";
+const fs::path SOUNDGEN = fs::path(CRV_BINARY_DIR) / "soundgen";
 
 int runSoundgen(const fs::path &dir)
 {
-    const std::string cmd = "\"" + kSoundgen.string() + "\" --quiet \"" + dir.string() + "\"";
+    const std::string cmd = "\"" + SOUNDGEN.string() + "\" --quiet \"" + dir.string() + "\"";
     return std::system(cmd.c_str());
 }
 
@@ -129,7 +116,7 @@ int runSoundgen(const fs::path &dir)
 // Whoever makes it first renames it into place whole, so no process ever reads a half-written set.
 fs::path sharedSoundSet(int &exitCode)
 {
-    std::ifstream bin(kSoundgen, std::ios::binary);
+    std::ifstream bin(SOUNDGEN, std::ios::binary);
     if (!bin) {
         exitCode = -1;
         return {};
@@ -261,6 +248,18 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The tests' list of the game's sounds (the tone packs of the game's tests are made from it) is soundgen's
+// catalogue, name for name, so neither can gain or lose a sound without the other.
+TEST(SoundNames, TheGamesListIsSoundgensCatalogue)
+{
+    std::vector<std::string> catalogue, game = allGameSoundNames();
+    for (const sg::Recipe &r : sg::catalogue())
+        catalogue.push_back(r.name + ".ogg");
+    std::sort(catalogue.begin(), catalogue.end());
+    std::sort(game.begin(), game.end());
+    EXPECT_EQ(game, catalogue);
+}
+
 // One run of soundgen and its decoded output, shared by every test here.
 class SoundSet : public ::testing::Test {
 protected:
@@ -335,7 +334,7 @@ TEST_F(SoundSet, PeaksStayUnderMinusOneDbfsWithNoOffsetAndCleanEdges)
                 mean += x;
             mean /= static_cast<double>(ch.size());
             EXPECT_LT(std::fabs(mean), 0.002) << "DC offset";
-            if (!kLoops.count(name)) {
+            if (!LOOPS.count(name)) {
                 // A one-shot starts and ends at silence, so neither its start nor its end clicks.
                 EXPECT_LT(std::fabs(ch.front()), 0.02);
                 EXPECT_LT(std::fabs(ch.back()), 0.02);
@@ -346,7 +345,7 @@ TEST_F(SoundSet, PeaksStayUnderMinusOneDbfsWithNoOffsetAndCleanEdges)
 
 TEST_F(SoundSet, LoopsJoinWithoutAJump)
 {
-    for (const std::string &name : kLoops) {
+    for (const std::string &name : LOOPS) {
         const Decoded &d = sound(name);
         ASSERT_GT(d.frames(), static_cast<size_t>(SAMPLE_RATE / 2)) << name;
         for (size_t c = 0; c < d.pcm.size(); ++c) {
@@ -411,18 +410,18 @@ TEST_F(SoundSet, LevelsMatchTheirPeers)
     for (const Group &g : groups) {
         std::vector<double> levels;
         for (const std::string &name : g.members)
-            levels.push_back(levelDb(sound(name), kLoops.count(name) > 0));
+            levels.push_back(levelDb(sound(name), LOOPS.count(name) > 0));
         const double mid = median(levels);
         for (size_t i = 0; i < levels.size(); ++i) {
             EXPECT_NEAR(levels[i], mid, g.toleranceDb) << g.name << ": " << g.members[i];
-            if (!kLoops.count(g.members[i]))
+            if (!LOOPS.count(g.members[i]))
                 oneShots.push_back(levels[i]);
         }
     }
     // Across the groups, no one-shot is far louder or quieter than the set as a whole.
     const double all = median(oneShots);
     for (const auto &[name, d] : sounds_) {
-        if (kLoops.count(name))
+        if (LOOPS.count(name))
             continue;
         EXPECT_NEAR(levelDb(d, false), all, 10.0) << name;
     }
@@ -504,14 +503,11 @@ TEST_F(SoundSet, TwoRunsWriteTheSameBytes)
     fs::remove_all(other, ec);
 }
 
-#ifdef CRV_HAVE_SOUND_ENGINE
 TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
 {
     // Through the game's own decoder: every file becomes a sound of the expected shape, and its normal pitch is
     // 44100 Hz, the rate the copter's engine is reset to when it stops chasing.
-    snd_reset_for_tests();
-    snd_register_ogg_decoder();
-    ASSERT_NE(snd_init_loopback(SAMPLE_RATE), 0);
+    ASSERT_TRUE(startLoopbackSound(SAMPLE_RATE));
     for (const std::string &name : expectedNames()) {
         SCOPED_TRACE(name);
         const auto bytes = readBytes(dir_ / (name + ".ogg"));
@@ -526,9 +522,7 @@ TEST_F(SoundSet, TheGameEngineLoadsEveryFileAtItsOwnRate)
     }
     snd_reset_for_tests();
 }
-#endif
 
-#ifdef CRV_HAVE_PACK_READER
 TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
 {
     // The build packs soundgen's output into sounds.dat; every name must be in it, byte for byte what soundgen
@@ -536,13 +530,13 @@ TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
     const fs::path pack = fs::path(CRV_BINARY_DIR) / "sounds.dat";
     if (!fs::exists(pack))
         GTEST_SKIP() << "no sounds.dat in the build folder (build the `sounds` target)";
-    constexpr int64_t kPack = 7;
+    constexpr int64_t packNumber = 7;
     pack_register_codec();
-    ASSERT_NE(pack_open(kPack, pack.string()), 0);
-    ASSERT_EQ(pack_examine(kPack), 1);
+    ASSERT_NE(pack_open(packNumber, pack.string()), 0);
+    ASSERT_EQ(pack_examine(packNumber), 1);
     std::map<std::string, int64_t> sizes;
-    while (pack_next_entry(kPack) == 1)
-        sizes[pack_entry_name(kPack)] = pack_entry_size(kPack, PACK_SIZE_UNPACKED);
+    while (pack_next_entry(packNumber) == 1)
+        sizes[pack_entry_name(packNumber)] = pack_entry_size(packNumber, PACK_SIZE_UNPACKED);
     for (const std::string &name : expectedNames()) {
         SCOPED_TRACE(name);
         const auto it = sizes.find(name + ".ogg");
@@ -553,11 +547,10 @@ TEST_F(SoundSet, BuiltPackHoldsEveryFileAsWritten)
         const auto expected = readBytes(dir_ / (name + ".ogg"));
         ASSERT_EQ(it->second, static_cast<int64_t>(expected.size()));
         std::vector<unsigned char> got(static_cast<size_t>(it->second));
-        EXPECT_EQ(pack_unpack_to_memory(kPack, got.data(), it->second, name + ".ogg"), it->second);
+        EXPECT_EQ(pack_unpack_to_memory(packNumber, got.data(), it->second, name + ".ogg"), it->second);
         EXPECT_TRUE(got == expected);
     }
-    pack_close(kPack);
+    pack_close(packNumber);
 }
-#endif
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What speak does for the player: the label shows the line, it takes the focus back, the history keeps it.
 #include "brix/speech.h"
 #include "runtime/window.h"
-#include "runtime/window_testing.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,7 @@ class SpeechTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_use_headless();
-        ASSERT_TRUE(window_init());
-        openMainWindow(0, 480, 640, 400, 400, "Test");
-        addSpeechLabel(0, 0, 30, 200, 20);
-        focusGadget(0);
+        ASSERT_TRUE(openHeadlessMainWindow());
         speechHistory.clear();
     }
     void TearDown() override { window_shutdown(); }

@@ -4,6 +4,7 @@
 #include "runtime/window.h"
 #include "runtime/internal/window_backend.h"
 #include "runtime/window_testing.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ protected:
     void SetUp() override
     {
         clock_use_fake(1000);
-        window_use_headless();
-        ASSERT_TRUE(window_init());
-        ASSERT_NE(openMainWindow(0, 480, 640, 400, 400, "Test"), 0);
-        addSpeechLabel(0, 0, 30, 200, 20);
-        focusGadget(0);
+        ASSERT_TRUE(openHeadlessMainWindow());
     }
     void TearDown() override
     {
@@ -274,9 +271,7 @@ TEST_F(WindowTest, SleepingAndWaitingMoveTheFakeClock)
 
 TEST(WindowTitleTest, OpeningTwiceUnderOneNumberFails)
 {
-    window_use_headless();
-    ASSERT_TRUE(window_init());
-    EXPECT_NE(openMainWindow(0, 480, 640, 400, 400, "Corvanta"), 0);
+    ASSERT_TRUE(openHeadlessMainWindow("Corvanta"));
     EXPECT_EQ(openMainWindow(0, 480, 640, 400, 400, "Again"), 0);
     EXPECT_EQ(headless_window_title(0), "Corvanta");
     window_shutdown();

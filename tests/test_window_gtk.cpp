@@ -2,6 +2,7 @@
 // the speech label and the list. Skipped when there is no display.
 #include "runtime/clock.h"
 #include "runtime/window.h"
+#include "support/headless.h"
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
@@ -26,11 +27,19 @@ GtkWindow *findToplevel(const char *title)
     return found;
 }
 
-void pumpFor(int64_t ms)
+GtkWindow *mainWindow()
 {
+    return findToplevel(gameWindowTitle.c_str());
+}
+
+// Pumps the desktop for a while; returns how many gadget events came out meanwhile.
+int64_t pumpFor(int64_t ms)
+{
+    int64_t gadgetEvents = 0;
     int64_t until = clockMs() + ms;
     while (clockMs() < until)
-        waitEvent(5);
+        gadgetEvents += waitEvent(5) == EVENT_GADGET;
+    return gadgetEvents;
 }
 
 class GtkWindowTest : public ::testing::Test {
@@ -46,9 +55,7 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display";
         clock_use_real();
-        ASSERT_NE(openMainWindow(0, 480, 640, 400, 400, "Corvanta 1.1.1.488, 125"), 0);
-        addSpeechLabel(0, 0, 30, 200, 20);
-        focusGadget(0);
+        ASSERT_TRUE(openMainWindowWithSpeechLabel());
         pumpFor(50);
     }
     void TearDown() override
@@ -60,7 +67,7 @@ protected:
 
 TEST_F(GtkWindowTest, MainWindowHasItsTitleAndClientSizeAndIsFixed)
 {
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *w = mainWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(gtk_window_get_resizable(w));
     GtkWidget *child = gtk_bin_get_child(GTK_BIN(w));
@@ -72,7 +79,7 @@ TEST_F(GtkWindowTest, MainWindowHasItsTitleAndClientSizeAndIsFixed)
 
 TEST_F(GtkWindowTest, CloseBoxBecomesACloseEventAndTheWindowStays)
 {
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *w = mainWindow();
     ASSERT_NE(w, nullptr);
     gtk_window_close(w);   // as the window manager's close box does
     int64_t type = 0;
@@ -80,7 +87,7 @@ TEST_F(GtkWindowTest, CloseBoxBecomesACloseEventAndTheWindowStays)
         type = waitEvent(5);
     EXPECT_EQ(type, EVENT_CLOSE_WINDOW);
     EXPECT_EQ(eventId(), 0);
-    EXPECT_NE(findToplevel("Corvanta 1.1.1.488, 125"), nullptr);
+    EXPECT_NE(mainWindow(), nullptr);
 }
 
 TEST_F(GtkWindowTest, EventsThatArriveTogetherAreOneMessage)
@@ -88,7 +95,7 @@ TEST_F(GtkWindowTest, EventsThatArriveTogetherAreOneMessage)
     // Alt+F4 arrives as a focus change from the window manager's grab and then its close request. The game drops
     // the event of its first pump call in a frame and looks for a close in the second, so the close request that
     // came in the same burst must come out of the call after the one that took the burst.
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *w = mainWindow();
     ASSERT_NE(w, nullptr);
     GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w));
     GdkEvent *focus = gdk_event_new(GDK_FOCUS_CHANGE);
@@ -111,7 +118,7 @@ TEST_F(GtkWindowTest, SpeechLabelEndsWithTheLastLineAndIsAStatusNotification)
     setGadgetText(0, "two");
     EXPECT_EQ(gadgetText(0), "two");
     pumpFor(400);   // the lines of a burst reach the label one after the other
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *w = mainWindow();
     ASSERT_NE(w, nullptr);
     // Find the label inside the status bar container.
     GtkWidget *fixed = gtk_bin_get_child(GTK_BIN(w));
@@ -150,7 +157,7 @@ gboolean answerBox(gpointer)
     GList *all = gtk_window_list_toplevels();
     for (GList *l = all; l; l = l->next) {
         if (GTK_IS_MESSAGE_DIALOG(l->data)) {
-            GtkWindow *main = findToplevel("Corvanta 1.1.1.488, 125");
+            GtkWindow *main = mainWindow();
             mainWindowSensitiveDuringBox = main && gtk_widget_get_sensitive(GTK_WIDGET(main));
             gtk_dialog_response(GTK_DIALOG(l->data), pendingResponse);
             g_list_free(all);
@@ -172,7 +179,7 @@ TEST_P(GtkMessageBoxTest, AnswersAsThePlayerChose)
     g_timeout_add(50, answerBox, nullptr);
     EXPECT_EQ(messageBox("Alert", "Question?", c.flags), c.answer);
     EXPECT_FALSE(mainWindowSensitiveDuringBox);
-    GtkWindow *main = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *main = mainWindow();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(main)));
     closeWindow(1);
@@ -193,11 +200,11 @@ TEST_F(GtkWindowTest, ListShowsItsLinesAndTakesTheLabelAsItsName)
     addListItem(10, "start game");
     addListItem(10, "Exit");
     setListSelection(10, 1);
-    pumpFor(50);
+    // Opening the menu and selecting from the program are silent: none of it comes out as a click.
+    EXPECT_EQ(pumpFor(50), 0);
     EXPECT_EQ(listSelection(10), 1);
     EXPECT_EQ(focusedGadget(), 10);
-    EXPECT_EQ(pollEvent() == EVENT_GADGET, false);   // selecting from the program is silent
-    GtkWidget *focus = gtk_window_get_focus(findToplevel("Corvanta 1.1.1.488, 125"));
+    GtkWidget *focus = gtk_window_get_focus(mainWindow());
     ASSERT_TRUE(focus && GTK_IS_TREE_VIEW(focus));
     EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(focus)), "Main Menu");
     freeGadget(10);
@@ -280,7 +287,7 @@ TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
         addListItem(10, line);
     setListSelection(10, 0);
     pumpFor(50);
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    GtkWindow *w = mainWindow();
     ASSERT_TRUE(w && GTK_IS_TREE_VIEW(gtk_window_get_focus(w)));
     GtkTreeView *view = GTK_TREE_VIEW(gtk_window_get_focus(w));
     gadgetEventsWaiting();

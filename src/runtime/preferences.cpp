@@ -30,6 +30,7 @@ struct PreferenceState {
     bool changed = false;
     std::vector<PreferenceLine> lines;
     PreferenceSaveStep failAt = PREF_SAVE_OK;
+    bool filesReadOnly = false;   // tests: opening for writing fails as on a read-only file
     unsigned tempCounter = 0;   // used by one save at a time: a background save is waited for before any other
 };
 PreferenceState prefs;
@@ -201,6 +202,11 @@ bool openPreferences(const std::string &path)
     startFile(path);
 
     int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && prefs.filesReadOnly) {
+        close(fd);
+        fd = -1;
+        errno = EACCES;
+    }
     if (fd < 0 && errno == ENOENT)
         return false;   // no file yet: a change creates it
     if (fd < 0) {
@@ -307,4 +313,9 @@ void preferences_release_saves()
     std::lock_guard<std::mutex> held(hold.lock);
     hold.holding = false;
     hold.released.notify_all();
+}
+
+void preferences_files_read_only(bool readOnly)
+{
+    prefs.filesReadOnly = readOnly;
 }

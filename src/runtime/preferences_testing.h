@@ -1,5 +1,6 @@
-// runtime/preferences_testing.h — makes a save of the settings file fail at a chosen step, so tests can show that
-// the old file survives every failure and nothing is left behind, or hold a save up as a slow disk would.
+// runtime/preferences_testing.h — makes a save of the settings file fail at a chosen step, or every settings file
+// one that cannot be written, so tests can show that the old file survives every failure and nothing is left behind
+// (as any user, root included, for whom file permissions are no obstacle); or holds a save up as a slow disk would.
 #pragma once
 
 enum PreferenceSaveStep {
@@ -11,6 +12,7 @@ enum PreferenceSaveStep {
 };
 
 void preferences_fail_saves_at(PreferenceSaveStep step);   // every save fails there until set back to PREF_SAVE_OK
+void preferences_files_read_only(bool readOnly);        // every file opens as one the player may read, not write
 
 // A slow disk: from now on a save waits (at most timeoutMs) before the new file takes the old one's place, until
 // preferences_release_saves. Shows which thread a save runs on.

@@ -1,3 +1,4 @@
+// tests/support/game_fixture.cpp — the known world of the tests of the game's rules (see game_fixture.h).
 #include "support/game_fixture.h"
 
 #include "brix/game.h"
@@ -15,25 +16,10 @@
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
 #include "structs/weapons.h"
-#include "support/sound_fixture.h"
+#include "support/headless.h"
+#include "support/sound_data.h"
 
 #include <sys/stat.h>
-
-std::vector<std::string> allGameSoundNames()
-{
-    std::vector<std::string> names = {"amb.ogg", "menumusic.ogg", "menuenter.ogg", "menuclick.ogg", "death.ogg",
-                                      "jump.ogg", "land.ogg", "wall.ogg", "copter.ogg", "coptergun.ogg",
-                                      "copteroff.ogg", "copteron.ogg", "copterturn.ogg", "item.ogg", "itemget.ogg",
-                                      "enemy.ogg", "enemydeath.ogg", "enemyhit.ogg", "enemypush.ogg"};
-    for (int i = 1; i <= 5; ++i) {
-        names.push_back("step" + std::to_string(i) + ".ogg");
-        names.push_back("pain" + std::to_string(i) + ".ogg");
-    }
-    for (int w = 0; w <= 5; ++w)
-        for (const char *kind : {"fire", "draw", "hit1", "hit2"})
-            names.push_back("weapon" + std::to_string(w) + kind + ".ogg");
-    return names;
-}
 
 static int64_t hardwareKeyOf(int64_t scanCode)
 {
@@ -48,17 +34,11 @@ void GameWorld::SetUp()
 {
     clock_use_fake(1000000);
     random_seed(12345);
-    window_use_headless();
-    ASSERT_TRUE(window_init());
-    openMainWindow(0, 480, 640, 400, 400, "Corvanta 1.1.1.488, 125");
-    addSpeechLabel(0, 0, 30, 200, 20);
-    focusGadget(0);
+    ASSERT_TRUE(openHeadlessMainWindow());
     speechHistory.clear();
 
-    snd_reset_for_tests();
-    snd_register_ogg_decoder();
-    ASSERT_NE(snd_init_loopback(22050), 0);
-    static std::string pack = writeTonePack(tempPath("tones.dat"), allGameSoundNames(), 22050);
+    ASSERT_TRUE(startLoopbackSound(soundRate));
+    static std::string pack = writeTonePack(tempPath("tones.dat"), allGameSoundNames(), toneFrames);
     pack_close(PACK_ANY);
     pack_register_codec();
     sound_open_data(pack);

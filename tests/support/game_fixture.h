@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-std::vector<std::string> allGameSoundNames();
-
 class GameWorld : public ::testing::Test {
 protected:
+    static constexpr int64_t soundRate = 22050;    // the loopback device's rate, and the tones'
+    static constexpr int64_t toneFrames = 22050;   // every sound of the tone pack lasts a second
+
     void SetUp() override;
     void TearDown() override;
 

@@ -1,64 +1,108 @@
-#include "support/sound_fixture.h"
+// tests/support/sound_data.cpp — WAV images, tone packs and Ogg Vorbis made for tests and benchmarks.
+#include "support/sound_data.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 namespace {
 
-void put16(std::vector<unsigned char> &v, uint32_t x)
+void put16(std::vector<uint8_t> &v, uint32_t x)
 {
     v.push_back(x & 0xFF);
     v.push_back((x >> 8) & 0xFF);
 }
 
-void put32(std::vector<unsigned char> &v, uint32_t x)
+void put32(std::vector<uint8_t> &v, uint32_t x)
 {
     put16(v, x & 0xFFFF);
     put16(v, x >> 16);
 }
 
-void put64(std::vector<unsigned char> &v, uint64_t x)
+void put64(std::vector<uint8_t> &v, uint64_t x)
 {
     put32(v, uint32_t(x));
     put32(v, uint32_t(x >> 32));
 }
 
-void putText(std::vector<unsigned char> &v, const std::string &s)
+void putText(std::vector<uint8_t> &v, const std::string &s)
 {
     v.insert(v.end(), s.begin(), s.end());
 }
 
 } // namespace
 
-std::vector<unsigned char> makeWav(int64_t frames, int sampleRate, int amplitude)
+std::vector<std::string> allGameSoundNames()
 {
-    std::vector<unsigned char> v;
-    uint32_t dataBytes = uint32_t(frames * 2);
-    putText(v, "RIFF");
-    put32(v, 36 + dataBytes);
-    putText(v, "WAVEfmt ");
-    put32(v, 16);
-    put16(v, 1);   // PCM
-    put16(v, 1);   // mono
-    put32(v, uint32_t(sampleRate));
-    put32(v, uint32_t(sampleRate * 2));
-    put16(v, 2);
-    put16(v, 16);
-    putText(v, "data");
-    put32(v, dataBytes);
-    for (int64_t i = 0; i < frames; ++i)
-        put16(v, uint16_t(int16_t((i / 25) % 2 ? amplitude : -amplitude)));
-    return v;
+    std::vector<std::string> names = {"amb.ogg", "menumusic.ogg", "menuenter.ogg", "menuclick.ogg", "death.ogg",
+                                      "jump.ogg", "land.ogg", "wall.ogg", "copter.ogg", "coptergun.ogg",
+                                      "copteroff.ogg", "copteron.ogg", "copterturn.ogg", "item.ogg", "itemget.ogg",
+                                      "enemy.ogg", "enemydeath.ogg", "enemyhit.ogg", "enemypush.ogg"};
+    for (int i = 1; i <= 5; ++i) {
+        names.push_back("step" + std::to_string(i) + ".ogg");
+        names.push_back("pain" + std::to_string(i) + ".ogg");
+    }
+    for (int w = 0; w <= 5; ++w)
+        for (const char *kind : {"fire", "draw", "hit1", "hit2"})
+            names.push_back("weapon" + std::to_string(w) + kind + ".ogg");
+    return names;
 }
 
-std::string writeRawPack(const std::string &path,
-                         const std::vector<std::pair<std::string, std::vector<unsigned char>>> &entries)
+std::vector<uint8_t> wavFile(int channels, int rate, int bits, const std::vector<WavChunk> &chunks)
 {
-    std::vector<unsigned char> v;
+    std::vector<uint8_t> out;
+    putText(out, "RIFF");
+    put32(out, 0);   // the RIFF size, filled in at the end
+    putText(out, "WAVEfmt ");
+    put32(out, 16);
+    put16(out, 1);   // PCM
+    put16(out, uint32_t(channels));
+    put32(out, uint32_t(rate));
+    put32(out, uint32_t(rate * channels * bits / 8));
+    put16(out, uint32_t(channels * bits / 8));
+    put16(out, uint32_t(bits));
+    for (const WavChunk &chunk : chunks) {
+        putText(out, std::string(chunk.id, 4));
+        put32(out, uint32_t(chunk.bytes.size()));
+        out.insert(out.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    const uint32_t riffSize = uint32_t(out.size() - 8);
+    std::memcpy(out.data() + 4, &riffSize, 4);
+    return out;
+}
+
+std::vector<uint8_t> pcm16Bytes(const std::vector<int16_t> &samples)
+{
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+std::vector<uint8_t> wav16(const std::vector<int16_t> &samples, int channels, int rate)
+{
+    return wavFile(channels, rate, 16, {{"data", pcm16Bytes(samples)}});
+}
+
+std::vector<uint8_t> steadyWav(int frames, int16_t level, int rate)
+{
+    return wav16(std::vector<int16_t>(size_t(frames), level), 1, rate);
+}
+
+std::vector<uint8_t> makeWav(int64_t frames, int sampleRate, int amplitude)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i)
+        samples[size_t(i)] = int16_t((i / 25) % 2 ? amplitude : -amplitude);
+    return wav16(samples, 1, sampleRate);
+}
+
+std::string writeRawPack(const std::string &path, const std::vector<std::pair<std::string, std::vector<uint8_t>>> &entries)
+{
+    std::vector<uint8_t> v;
     putText(v, "2zlp");
     for (const auto &[name, data] : entries) {
         put64(v, data.size());
@@ -73,7 +117,7 @@ std::string writeRawPack(const std::string &path,
 
 std::string writeTonePack(const std::string &path, const std::vector<std::string> &names, int64_t frames)
 {
-    std::vector<std::pair<std::string, std::vector<unsigned char>>> entries;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
     for (const std::string &name : names)
         entries.push_back({name, makeWav(frames)});
     return writeRawPack(path, entries);
