@@ -1,6 +1,9 @@
-// The game's frame: the work of one frame without its sleep (fake clock: sleeping and waiting cost nothing), and
-// the processor share of a running game in real time, frame loop and sound mixer together, with the ambience and
-// the enemy playing. Run it from the build folder (it reads ./sounds.dat) or give the path in CRV_SOUNDS.
+// The game's own work in one frame, with the enemy on the board: reading the keys, the enemy's, the item's and the
+// copter's rules, the sounds they place. What it leaves out: the window system. It runs on the headless desktop,
+// so the GLib main loop that a real window turns every frame (most of the main thread's time in a running game)
+// is missing and the frame's waits return at once; on the fake clock the frame's 5 ms sleep costs nothing. It is
+// therefore neither a frame rate nor the game's processor share: bench/game_cpu.sh measures those on the real
+// program and its GTK window. Run it from the build folder (it reads ./sounds.dat) or give the path in CRV_SOUNDS.
 #include "brix/game.h"
 #include "key/key_once.h"
 #include "runtime/clock.h"
@@ -12,11 +15,12 @@
 #include "sound/sound_bank.h"
 #include "structs/game_state.h"
 #include "support/headless.h"
+#include "support/sound_data.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <sys/resource.h>
+#include <string>
 
 namespace {
 
@@ -38,7 +42,8 @@ bool startWorld(benchmark::State &state)
         createKeyLatchTable();
         initKeyboard();
         gameStateStart();
-        configDir = "/tmp";
+        const std::string settings = tempPath("crv.ini");
+        configDir = settings.substr(0, settings.rfind('/'));
         ready = true;
     }
     return true;
@@ -52,52 +57,24 @@ void busyBoard()
     Player.health = 1e9f;
 }
 
-void BM_FrameWork(benchmark::State &state)
+// gameFrame after gameFrame in that moment, on the fake clock (each frame moves it on by its waits); the settings
+// save is held off, as it has its own cost.
+void BM_FrameWorkHeadless(benchmark::State &state)
 {
     clock_use_fake(1000000);
     if (!startWorld(state))
         return;
     startGame();
     busyBoard();
-    saveTimer = clockMs() + (int64_t(1) << 40);   // the file save has its own cost; not part of a frame's work
+    saveTimer = clockMs() + (int64_t(1) << 40);
     for (auto _ : state) {
         if (gameFrame() != FrameResult::Running)
             state.SkipWithError("the game ended");
     }
+    state.SetLabel("no window system, no waits: see bench/game_cpu.sh");
     snd_free(-1);
     clock_use_real();
 }
-BENCHMARK(BM_FrameWork)->Unit(benchmark::kMicrosecond);
-
-double cpuSeconds()
-{
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
-}
-
-// Three seconds of real play; the counter is the share of one core the whole process used.
-void BM_RunningGameCpuShare(benchmark::State &state)
-{
-    clock_use_real();
-    if (!startWorld(state))
-        return;
-    startGame();
-    busyBoard();
-    for (auto _ : state) {
-        double cpu0 = cpuSeconds();
-        int64_t t0 = clockMs();
-        int64_t frames = 0;
-        while (clockMs() < t0 + 3000) {
-            gameFrame();
-            ++frames;
-        }
-        double wall = double(clockMs() - t0) / 1000.0;
-        state.counters["cpu_share_percent"] = 100.0 * (cpuSeconds() - cpu0) / wall;
-        state.counters["frames_per_second"] = double(frames) / wall;
-    }
-    snd_free(-1);
-}
-BENCHMARK(BM_RunningGameCpuShare)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FrameWorkHeadless)->Unit(benchmark::kMicrosecond);
 
 } // namespace

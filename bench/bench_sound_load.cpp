@@ -1,5 +1,6 @@
-// What a game start costs in sound: decoding Ogg Vorbis clips whole into PCM and handing them to the mixer, and
-// what a key press costs before it is heard (starting a voice).
+// What one sound costs, on synthetic clips made on the spot: decoding an Ogg Vorbis clip whole into PCM, making it
+// into a sound (decoding plus the mixer's buffer), and what a key press costs before it is heard (starting a
+// voice). What a game start costs on the real sound set is bench_game_start's.
 #include "runtime/sound_engine.h"
 #include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
@@ -8,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,26 +49,36 @@ void BM_DecodeOgg(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeOgg)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// A game start: 40 clips of half a second made into sounds and freed again, on a loopback mixer.
-void BM_LoadGameSounds(benchmark::State &state)
+// Making one clip into a sound: decoding it and handing its PCM to the mixer (the clip length in tenths of a
+// second is the argument; next to BM_DecodeOgg's figure it shows what the mixer's buffer adds). Freeing it again
+// is not timed.
+void BM_CreateSound(benchmark::State &state)
 {
-    const auto clip = makeClip(0.5);
+    const auto clip = makeClip(double(state.range(0)) / 10);
     if (!startLoopbackSound(rate)) {
         state.SkipWithError("no loopback device");
         return;
     }
     for (auto _ : state) {
-        for (int i = 0; i < 40; ++i)
-            benchmark::DoNotOptimize(snd_create_from_memory(-1, clip.data(), int64_t(clip.size()), 1));
+        const int64_t sound = snd_create_from_memory(-1, clip.data(), int64_t(clip.size()), 1);
+        if (sound == 0) {
+            state.SkipWithError("the clip did not make a sound");
+            break;
+        }
         state.PauseTiming();
-        snd_free(-1);
+        snd_free(sound);
         state.ResumeTiming();
     }
     snd_reset_for_tests();
 }
-BENCHMARK(BM_LoadGameSounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSound)->Arg(2)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
-// A key press: restart a placed sound (stop its voice, take one, set gain, pan and pitch, start it).
+// A key press: restart a placed sound (set its pan and volume, stop its voice, take one, start it), with the
+// argument's number of looping sounds already playing (4: the ambience and the enemy's, the item's and the
+// copter's loops of a running game; every play looks at each voice in use). Between plays the mixer renders 256
+// frames, as it moves on between key presses. Only the play is timed, each one by the steady clock (manual time:
+// the figure includes one clock reading, about 20 ns here), so the Time column is the play alone; the CPU column
+// counts whole iterations, the untimed rendering included.
 void BM_PlayPlacedSound(benchmark::State &state)
 {
     const auto clip = makeClip(0.3);
@@ -73,20 +86,33 @@ void BM_PlayPlacedSound(benchmark::State &state)
         state.SkipWithError("no loopback device");
         return;
     }
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const int64_t loop = snd_create_from_memory(-1, clip.data(), int64_t(clip.size()), 1);
+        if (snd_play(loop, 1) == 0) {
+            state.SkipWithError("a looping sound did not start");
+            snd_reset_for_tests();
+            return;
+        }
+    }
     const int64_t sound = snd_create_from_memory(-1, clip.data(), int64_t(clip.size()), 1);
     std::vector<float> mix(2 * 256);
     int64_t pan = -100;
+    int64_t failed = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         snd_set_pan(sound, pan);
         snd_set_volume(sound, 80);
-        benchmark::DoNotOptimize(snd_play(sound, 0));
+        const int64_t played = snd_play(sound, 0);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        failed += played == 0;
         pan = pan >= 100 ? -100 : pan + 10;
-        state.PauseTiming();
         snd_render(mix.data(), 256);
-        state.ResumeTiming();
     }
+    if (failed > 0)
+        state.SkipWithError((std::to_string(failed) + " plays did not start").c_str());
     snd_reset_for_tests();
 }
-BENCHMARK(BM_PlayPlacedSound)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayPlacedSound)->ArgName("playing")->Arg(0)->Arg(4)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
