@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -313,6 +314,150 @@ TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
     EXPECT_EQ(gadgetEventsWaiting(), 0);
     EXPECT_EQ(cursorAndSelection(view), std::make_pair(2, 2));   // still selected
     freeGadget(10);
+}
+
+// ---- What the screen reader is shown: the lines that appear on the speech label ------------------------------
+
+// One line as the screen reader's bridge sees it: a notification that starts showing, with its text, and when it
+// stopped showing (0: still up).
+struct Appearance {
+    std::string text;
+    gint64 shownUs = 0, hiddenUs = 0;
+};
+
+// Watches the notifications of the window's speech label through their accessible objects, as the bridge does.
+class SpeechWatch {
+public:
+    explicit SpeechWatch(GtkWindow *w)
+    {
+        GList *kids = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(w))));
+        for (GList *k = kids; k; k = k->next) {
+            if (atk_object_get_role(gtk_widget_get_accessible(GTK_WIDGET(k->data))) != ATK_ROLE_STATUSBAR)
+                continue;
+            GList *labels = gtk_container_get_children(GTK_CONTAINER(k->data));
+            for (GList *l = labels; l; l = l->next)
+                watch(gtk_widget_get_accessible(GTK_WIDGET(l->data)));
+            g_list_free(labels);
+        }
+        g_list_free(kids);
+    }
+    ~SpeechWatch()
+    {
+        for (AtkObject *&a : watched_) {
+            if (!a)
+                continue;   // gone with its window
+            g_signal_handlers_disconnect_by_data(a, this);
+            g_object_remove_weak_pointer(G_OBJECT(a), reinterpret_cast<gpointer *>(&a));
+        }
+    }
+    size_t labels() const { return watched_.size(); }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const Appearance &a : seen)
+            t.push_back(a.text);
+        return t;
+    }
+    std::vector<Appearance> seen;
+
+private:
+    void watch(AtkObject *a)
+    {
+        watched_.push_back(a);
+        g_object_add_weak_pointer(G_OBJECT(a), reinterpret_cast<gpointer *>(&watched_.back()));
+        g_signal_connect(a, "state-change::showing", G_CALLBACK(onShowing), this);
+    }
+    static void onShowing(AtkObject *a, gchar *, gboolean showing, gpointer data)
+    {
+        auto *self = static_cast<SpeechWatch *>(data);
+        std::string text = atk_object_get_name(a) ? atk_object_get_name(a) : "";
+        if (showing) {
+            self->seen.push_back({text, g_get_monotonic_time()});
+            return;
+        }
+        for (auto it = self->seen.rbegin(); it != self->seen.rend(); ++it)
+            if (it->text == text && it->hiddenUs == 0) {
+                it->hiddenUs = g_get_monotonic_time();
+                break;
+            }
+    }
+    std::deque<AtkObject *> watched_;   // a deque: the weak pointers point into it
+};
+
+// The window gains (in) or loses the foreground, as the X server tells it.
+void focusChange(GtkWindow *w, bool in)
+{
+    GdkEvent *ev = gdk_event_new(GDK_FOCUS_CHANGE);
+    ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
+    ev->focus_change.in = in;
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_put(ev);
+    gdk_event_free(ev);
+}
+
+// Lines come to the screen reader at least this far apart (it skips lines that come closer).
+constexpr gint64 SPEECH_GAP_US = 50000;
+
+struct ComeBackCase {
+    const char *name;
+    const char *line;   // spoken before the player left, or nullptr
+    bool menuOpen;      // a menu's list had the focus
+    std::vector<std::string> heard;   // what the screen reader is shown when the player comes back
+};
+
+class GtkComeBackTest : public GtkWindowTest, public ::testing::WithParamInterface<ComeBackCase> {};
+
+TEST_P(GtkComeBackTest, ComingBackToTheWindowReadsTheLineAgain)
+{
+    const ComeBackCase &c = GetParam();
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    if (c.line) {
+        setGadgetText(0, c.line);
+        focusGadget(0);
+    }
+    if (c.menuOpen) {
+        addListBox(10, 0, 60, 200, 100);
+        addListItem(10, "start game");
+        setListSelection(10, 0);
+        focusGadget(10);
+    }
+    focusChange(w, true);
+    pumpFor(150);
+    SpeechWatch watch(w);
+    ASSERT_EQ(watch.labels(), 4u);
+    focusChange(w, false);   // Alt+Tab away ...
+    pumpFor(150);
+    ASSERT_FALSE(windowActive(0));
+    focusChange(w, true);    // ... and back
+    pumpFor(150);
+    ASSERT_TRUE(windowActive(0));
+    EXPECT_EQ(watch.texts(), c.heard);
+    EXPECT_EQ(focusedGadget(), c.menuOpen ? 10 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, GtkComeBackTest,
+    ::testing::Values(ComeBackCase{"line_on_the_label", "You have 5 dollars.", false, {"You have 5 dollars."}},
+                      ComeBackCase{"nothing_said_yet", nullptr, false, {}},
+                      ComeBackCase{"empty_line", "", false, {}},
+                      ComeBackCase{"menu_list_had_the_focus", "Main Menu", true, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GtkWindowTest, LinesStillWaitingAreShownBeforeTheWindowsClose)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    SpeechWatch watch(w);
+    const std::vector<std::string> burst = {"one", "two", "three", "four", "five"};
+    for (const std::string &line : burst)
+        setGadgetText(0, line);
+    window_shutdown();   // as the program ends, right after speaking
+    EXPECT_EQ(watch.texts(), burst);
+    for (size_t i = 1; i < watch.seen.size(); ++i)
+        EXPECT_GE(watch.seen[i].shownUs - watch.seen[i - 1].shownUs, SPEECH_GAP_US) << watch.seen[i].text;
+    // The last line stays up long enough to be read before its window goes.
+    ASSERT_FALSE(watch.seen.empty());
+    EXPECT_GE(watch.seen.back().hiddenUs - watch.seen.back().shownUs, SPEECH_GAP_US);
 }
 
 } // namespace
