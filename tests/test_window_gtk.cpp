@@ -3,8 +3,11 @@
 #include "runtime/clock.h"
 #include "runtime/window.h"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+// After GoogleTest: X11 defines macros (None, Bool) that GoogleTest uses as names.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
 #include <deque>
@@ -459,5 +462,122 @@ TEST_F(GtkWindowTest, LinesStillWaitingAreShownBeforeTheWindowsClose)
     ASSERT_FALSE(watch.seen.empty());
     EXPECT_GE(watch.seen.back().hiddenUs - watch.seen.back().shownUs, SPEECH_GAP_US);
 }
+
+// ---- The message box answered with real keys -----------------------------------------------------------------
+
+// What a box showed when it came up, and how it was answered.
+struct BoxSeen {
+    bool up = false;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    std::vector<std::string> icons;   // the icon names of the images in the box
+    std::string focused;              // the label of the button with the focus
+    std::string byDefault;            // the label of the default button
+    bool gaveUp = false;              // the keys did not answer it
+};
+BoxSeen boxSeen;
+std::vector<KeySym> boxKeys;
+
+void collectBox(GtkWidget *w)
+{
+    if (GTK_IS_IMAGE(w)) {
+        const gchar *icon = nullptr;
+        gtk_image_get_icon_name(GTK_IMAGE(w), &icon, nullptr);
+        boxSeen.icons.push_back(icon ? icon : "?");
+    }
+    if (GTK_IS_BUTTON(w) && gtk_widget_has_default(w))
+        boxSeen.byDefault = gtk_button_get_label(GTK_BUTTON(w));
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget *child, gpointer) { collectBox(child); }, nullptr);
+}
+
+GtkWidget *shownMessageBox()
+{
+    GList *all = gtk_window_list_toplevels();
+    GtkWidget *box = nullptr;
+    for (GList *l = all; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            box = GTK_WIDGET(l->data);
+    g_list_free(all);
+    return box;
+}
+
+// Once the box is up: looks at it, gives it the keyboard and types the keys through the X server's test
+// extension, as a player's keyboard would.
+gboolean typeIntoBox(gpointer)
+{
+    GtkWidget *box = shownMessageBox();
+    if (!box)
+        return G_SOURCE_CONTINUE;
+    boxSeen.up = true;
+    g_object_get(box, "message-type", &boxSeen.type, nullptr);
+    collectBox(box);
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(box));
+    boxSeen.focused = focus && GTK_IS_BUTTON(focus) ? gtk_button_get_label(GTK_BUTTON(focus)) : "";
+    GdkWindow *gw = gtk_widget_get_window(box);
+    Display *x = GDK_WINDOW_XDISPLAY(gw);
+    XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+    for (KeySym key : boxKeys) {
+        KeyCode code = XKeysymToKeycode(x, key);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+    }
+    XFlush(x);
+    return G_SOURCE_REMOVE;
+}
+
+// The keys did nothing: the box is closed from here, so that the test fails instead of waiting for ever.
+gboolean giveUpOnBox(gpointer)
+{
+    if (GtkWidget *box = shownMessageBox()) {
+        boxSeen.gaveUp = true;
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_HELP);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+struct BoxKeysCase {
+    const char *name;
+    int64_t flags;
+    std::vector<KeySym> keys;
+    int64_t answer;
+};
+
+class GtkMessageBoxKeysTest : public GtkWindowTest, public ::testing::WithParamInterface<BoxKeysCase> {};
+
+TEST_P(GtkMessageBoxKeysTest, ReturnTakesTheFirstButtonAndEscapeTheLast)
+{
+    const BoxKeysCase &c = GetParam();
+    boxSeen = {};
+    boxKeys = c.keys;
+    guint typing = g_timeout_add(20, typeIntoBox, nullptr);
+    guint guard = g_timeout_add(5000, giveUpOnBox, nullptr);
+    int64_t answer = messageBox("Alert", "Download the new version?", c.flags);
+    g_source_remove(guard);
+    if (!boxSeen.up)
+        g_source_remove(typing);
+    ASSERT_TRUE(boxSeen.up);
+    EXPECT_FALSE(boxSeen.gaveUp);
+    EXPECT_EQ(answer, c.answer);
+    bool yesNo = (c.flags & MB_YES_NO) != 0;
+    // The first button has the focus and is the default when the box comes up.
+    EXPECT_EQ(boxSeen.focused, yesNo ? "_Yes" : "_OK");
+    EXPECT_EQ(boxSeen.byDefault, boxSeen.focused);
+    // Only the error boxes have an icon.
+    bool error = (c.flags & MB_ERROR_ICON) != 0;
+    EXPECT_EQ(boxSeen.type, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER);
+    EXPECT_EQ(boxSeen.icons, error ? std::vector<std::string>{"dialog-error"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GtkMessageBoxKeysTest,
+    ::testing::Values(BoxKeysCase{"yes_no_return", 4, {XK_Return}, 6},
+                      BoxKeysCase{"yes_no_keypad_enter", 4, {XK_KP_Enter}, 6},
+                      BoxKeysCase{"yes_no_escape", 4, {XK_Escape}, 7},
+                      BoxKeysCase{"yes_no_tab_to_no_then_return", 4, {XK_Tab, XK_Return}, 7},
+                      BoxKeysCase{"yes_no_error_return", 0x14, {XK_Return}, 6},
+                      BoxKeysCase{"yes_no_error_escape", 0x14, {XK_Escape}, 7},
+                      BoxKeysCase{"ok_return", 0, {XK_Return}, 1},
+                      BoxKeysCase{"ok_escape", 0, {XK_Escape}, 1},
+                      BoxKeysCase{"ok_error_return", 0x10, {XK_Return}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

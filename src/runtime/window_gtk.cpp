@@ -148,6 +148,17 @@ GtkWidget *newLabel(const std::string &text)
     return label;
 }
 
+// GTK's message boxes show no icon of their own: the error icon goes before the text.
+void addErrorIcon(GtkMessageDialog *box)
+{
+    GtkWidget *row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(box));
+    GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+}
+
 // The builders of the gadget kinds: each fills in the widgets of a new gadget.
 
 void buildLabel(GtkGadget &g, const std::string &text)
@@ -401,11 +412,18 @@ public:
         if (wit != gs.windows.end())
             parent = GTK_WINDOW(wit->second.window);
         bool yesNo = (flags & MB_YES_NO) != 0;
-        GtkMessageType type = (flags & MB_ERROR_ICON) ? GTK_MESSAGE_ERROR
-                              : yesNo                 ? GTK_MESSAGE_QUESTION
-                                                      : GTK_MESSAGE_INFO;
-        GtkWidget *box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
+        bool error = (flags & MB_ERROR_ICON) != 0;
+        // Only the error boxes have an icon (and the screen reader hears "Error" for them).
+        GtkWidget *box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER,
                                                 yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
+        if (error)
+            addErrorIcon(GTK_MESSAGE_DIALOG(box));
+        // The first button (Yes, or OK) is the default: Return answers it, Escape or closing the box answers No.
+        // It takes the focus before the box is shown: GTK gives a box without a focus its first button in the row
+        // (No) when the box comes up, and the focused button is the one Return presses.
+        int first = yesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+        gtk_dialog_set_default_response(GTK_DIALOG(box), first);
+        gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), first));
         gtk_window_set_title(GTK_WINDOW(box), title.c_str());
         gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
         int response = gtk_dialog_run(GTK_DIALOG(box));
