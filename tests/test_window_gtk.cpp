@@ -387,15 +387,17 @@ private:
     std::deque<AtkObject *> watched_;   // a deque: the weak pointers point into it
 };
 
-// The window gains (in) or loses the foreground, as the X server tells it.
-void focusChange(GtkWindow *w, bool in)
+// Gives the display's keyboard focus to a window, or to none, as a window manager does at Alt+Tab; then turns
+// the pump until the main window has seen the change (10 s at most).
+bool moveFocus(GtkWindow *w, bool toMainWindow)
 {
-    GdkEvent *ev = gdk_event_new(GDK_FOCUS_CHANGE);
-    ev->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
-    ev->focus_change.in = in;
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gdk_event_put(ev);
-    gdk_event_free(ev);
+    GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w));
+    Display *x = GDK_WINDOW_XDISPLAY(gw);
+    XSetInputFocus(x, toMainWindow ? GDK_WINDOW_XID(gw) : None, RevertToNone, CurrentTime);
+    XSync(x, False);
+    for (int i = 0; i < 2000 && windowActive(0) != toMainWindow; ++i)
+        waitEvent(5);
+    return windowActive(0) == toMainWindow;
 }
 
 // Lines come to the screen reader at least this far apart (it skips lines that come closer).
@@ -415,6 +417,8 @@ TEST_P(GtkComeBackTest, ComingBackToTheWindowReadsTheLineAgain)
     const ComeBackCase &c = GetParam();
     GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
     ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(moveFocus(w, true));
+    pumpFor(100);
     if (c.line) {
         setGadgetText(0, c.line);
         focusGadget(0);
@@ -425,16 +429,12 @@ TEST_P(GtkComeBackTest, ComingBackToTheWindowReadsTheLineAgain)
         setListSelection(10, 0);
         focusGadget(10);
     }
-    focusChange(w, true);
-    pumpFor(150);
+    pumpFor(100);
     SpeechWatch watch(w);
     ASSERT_EQ(watch.labels(), 4u);
-    focusChange(w, false);   // Alt+Tab away ...
-    pumpFor(150);
-    ASSERT_FALSE(windowActive(0));
-    focusChange(w, true);    // ... and back
-    pumpFor(150);
-    ASSERT_TRUE(windowActive(0));
+    ASSERT_TRUE(moveFocus(w, false));   // Alt+Tab away ...
+    ASSERT_TRUE(moveFocus(w, true));    // ... and back
+    pumpFor(100);
     EXPECT_EQ(watch.texts(), c.heard);
     EXPECT_EQ(focusedGadget(), c.menuOpen ? 10 : 0);
 }
