@@ -1,5 +1,5 @@
 // runtime/window_gtk.cpp — the GTK 3 desktop: real windows whose controls the screen reader reads through
-// AT-SPI. The speech label, with the reasons for its make, is in speech_label_gtk.cpp.
+// AT-SPI. The speech label, and why it is built as it is, is in speech_label_gtk.cpp.
 #include "runtime/internal/a11y_registry_wait.h"
 #include "runtime/window.h"
 #include "runtime/internal/speech_label_gtk.h"
