@@ -458,9 +458,10 @@ TEST_F(GtkWindowTest, LinesStillWaitingAreShownBeforeTheWindowsClose)
     EXPECT_EQ(watch.texts(), burst);
     for (size_t i = 1; i < watch.seen.size(); ++i)
         EXPECT_GE(watch.seen[i].shownUs - watch.seen[i - 1].shownUs, SPEECH_GAP_US) << watch.seen[i].text;
-    // The last line stays up long enough to be read before its window goes.
+    // The last line stays up long enough to be read before its window goes, also by a screen reader that is a
+    // little behind.
     ASSERT_FALSE(watch.seen.empty());
-    EXPECT_GE(watch.seen.back().hiddenUs - watch.seen.back().shownUs, SPEECH_GAP_US);
+    EXPECT_GE(watch.seen.back().hiddenUs - watch.seen.back().shownUs, 250000);
 }
 
 // ---- The message box answered with real keys -----------------------------------------------------------------

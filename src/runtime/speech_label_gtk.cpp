@@ -12,7 +12,8 @@
 // The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
 // lost. So lines that come in a burst wait in a queue and are put on the labels one after the other,
 // SPEECH_GAP_MS apart, while the program turns its event pump (every frame of the game and every turn of a menu
-// does). At the end of the program the lines still waiting are shown before the window goes.
+// does). At the end of the program the lines still waiting are shown before the window goes, and the last one
+// is left up a little longer.
 #include "runtime/internal/speech_label_gtk.h"
 
 #include <algorithm>
@@ -26,6 +27,10 @@ namespace {
 constexpr gint64 SPEECH_GAP_MS = 60;
 // How many notifications take turns.
 constexpr size_t SPEECH_LABELS = 4;
+// At the end of the program the last line stays up this long before the window goes: the screen reader asks
+// for its text after the line appears (some milliseconds later, more on a busy machine), and finds nothing once
+// the window is gone.
+constexpr gint64 LAST_LINE_HOLD_MS = 300;
 
 struct SpeechLabel {
     std::vector<GtkWidget *> labels;   // the notifications, taking turns
@@ -152,8 +157,8 @@ void speech_label_say_again(int64_t gadget)
     queueLine(gadget, it->second, it->second.current);
 }
 
-// Every waiting line is shown, each SPEECH_GAP_MS after the one before, and the last one stays up for as long
-// before the caller takes the window away, so that the screen reader can read it.
+// Every waiting line is shown, each SPEECH_GAP_MS after the one before, and the last one stays up for
+// LAST_LINE_HOLD_MS before the caller takes the window away.
 void speech_label_finish(int64_t maxMs)
 {
     const gint64 endUs = g_get_monotonic_time() + maxMs * 1000;
@@ -162,7 +167,7 @@ void speech_label_finish(int64_t maxMs)
         bool waiting = false;
         for (auto &[gadget, s] : speechLabels) {
             waiting = waiting || !s.waiting.empty();
-            untilUs = std::max(untilUs, s.lastShownUs + SPEECH_GAP_MS * 1000);
+            untilUs = std::max(untilUs, s.lastShownUs + LAST_LINE_HOLD_MS * 1000);
         }
         gint64 nowUs = g_get_monotonic_time();
         if ((!waiting && nowUs >= untilUs) || nowUs >= endUs)

@@ -29,7 +29,7 @@ sleep 2   # Orca reads the window and the line again
 kill $other 2>/dev/null
 wait $speaker
 INSIDE
-export SPEAKER SPOKEN BACK PY
+export SPEAKER SPOKEN BACK PY E2E_ROOT
 cd "$E2E_ROOT" && WM=openbox bash "$E2E_DIR/orca-session.sh" "$OUT" bash "$E2E_ROOT/inside.sh" >"$E2E_ROOT/session.log" 2>&1
 rc=$?
 [ -e "$BACK" ] && pass "switched away and back: $(cat "$BACK")" || fail "the program never spoke its first line"
