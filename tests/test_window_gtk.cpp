@@ -581,4 +581,50 @@ INSTANTIATE_TEST_SUITE_P(Keys, GtkMessageBoxKeysTest,
                       BoxKeysCase{"ok_error_return", 0x10, {XK_Return}, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The game goes on in its window once the box is answered: what it gives the focus to then keeps it, when the
+// window manager gives the window the foreground back a moment later (and focus memory restores the focus).
+Window mainWindowForFallback = 0;
+
+gboolean answerAndFallBack(gpointer data)
+{
+    GtkWidget *box = shownMessageBox();
+    if (!box)
+        return G_SOURCE_CONTINUE;
+    // The box takes the keyboard from the main window; when it goes, the foreground goes back to the main window,
+    // as a window manager does.
+    g_signal_connect(box, "unmap", G_CALLBACK(+[](GtkWidget *w, gpointer) {
+        Display *x = GDK_WINDOW_XDISPLAY(gtk_widget_get_window(w));
+        XSetInputFocus(x, mainWindowForFallback, RevertToParent, CurrentTime);
+        XFlush(x);
+    }), nullptr);
+    return typeIntoBox(data);
+}
+
+TEST_F(GtkWindowTest, AFocusGivenRightAfterTheBoxStays)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(moveFocus(w, true));
+    setGadgetText(0, "A newer version is available.");
+    pumpFor(100);
+    mainWindowForFallback = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(w)));
+    boxSeen = {};
+    boxKeys = {XK_Escape};
+    guint guard = g_timeout_add(5000, giveUpOnBox, nullptr);
+    g_timeout_add(20, answerAndFallBack, nullptr);
+    EXPECT_EQ(messageBox("Update", "Download it now?", MB_YES_NO), MB_ANSWER_NO);
+    g_source_remove(guard);
+    // The main menu comes up at once.
+    addTextLabel(11, 0, 15, 200, 20, "Main Menu");
+    addListBox(10, 0, 40, 200, 100);
+    addListItem(10, "start game");
+    setListSelection(10, 0);
+    focusGadget(10);
+    pumpFor(300);
+    EXPECT_TRUE(windowActive(0));
+    EXPECT_EQ(focusedGadget(), 10);
+    GtkWidget *focus = gtk_window_get_focus(w);
+    EXPECT_TRUE(focus && GTK_IS_TREE_VIEW(focus));
+}
+
 } // namespace

@@ -428,6 +428,13 @@ public:
         gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
         int response = gtk_dialog_run(GTK_DIALOG(box));
         gtk_widget_destroy(box);
+        // The box had the foreground of the window it came from: that window has it back before the answer
+        // returns, so its focus memory is done with before the program goes on in it (and gives the focus to
+        // what comes next, a menu, which must keep it).
+        if (parent) {
+            gtk_window_present(parent);
+            waitUntilActive(parent);
+        }
         if (response == GTK_RESPONSE_YES)
             return MB_ANSWER_YES;
         if (yesNo)
