@@ -331,12 +331,11 @@ TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
     EXPECT_EQ(speechHistory.size(), 1u);
     headless_post_activation(0, true);
     frames(3);
-    // M never showed its release, so its latch is still set: the first press back in front says nothing,
-    // the one after it does.
-    tap(KEY_M);
-    EXPECT_EQ(speechHistory.size(), 1u);
+    // M never showed its release, but the keys start afresh back in front: the first press counts.
     tap(KEY_M);
     EXPECT_EQ(speechHistory.size(), 2u);
+    tap(KEY_M);
+    EXPECT_EQ(speechHistory.size(), 3u);
 }
 
 TEST_F(GameTest, DeathEndsTheGame)

@@ -145,4 +145,53 @@ TEST_F(KeyboardTest, LosingTheForegroundFailsOneReadThenStartsClean)
     EXPECT_EQ(keyReleased(KEY_SPACE), 0);
 }
 
+// ---- Coming back to the foreground -------------------------------------------------------------------------
+
+// The hardware key code of the key at a scan code's position.
+int64_t hardwareKeyOf(int64_t scan)
+{
+    for (int64_t hw = 8; hw < 256; ++hw)
+        if (scanCodeOfHardwareKey(hw) == scan)
+            return hw;
+    return 0;
+}
+
+// How the main window loses the foreground while a key is down, so that the key comes up elsewhere.
+struct LeaveCase {
+    const char *name;
+    bool ownWindow;   // a window of the game's own takes the keyboard (the store's prompt after S), else another
+                      // program (Alt+Tab)
+};
+
+class KeyboardComeBackTest : public KeyboardTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(KeyboardComeBackTest, AKeyDownWhenTheForegroundWasLostCountsAtItsNextPress)
+{
+    const LeaveCase &c = GetParam();
+    key(KEY_S, true);
+    ASSERT_EQ(read(), 1);
+    ASSERT_EQ(keyPressedOnce(KEY_S), 1);
+    if (c.ownWindow)
+        openMainWindow(1, 0, 0, 100, 100, "Amount");
+    headless_post_activation(0, false);
+    headless_post_raw_key(c.ownWindow ? 1 : 0, hardwareKeyOf(KEY_S), false);   // S comes up over there
+    pump();
+    ASSERT_EQ(renderAreaActive(), 0);
+    if (c.ownWindow)
+        closeWindow(1);
+    headless_post_activation(0, true);
+    EXPECT_EQ(read(), 0);   // the device was lost
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_S), 0);
+    key(KEY_S, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_S), 1);   // the first press back in the window counts
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_S), 0);   // once
+}
+
+INSTANTIATE_TEST_SUITE_P(Leave, KeyboardComeBackTest,
+    ::testing::Values(LeaveCase{"another_program", false}, LeaveCase{"a_window_of_the_game", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

@@ -4,10 +4,14 @@
 #include "runtime/window.h"
 #include "support/headless.h"
 
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+// After GoogleTest: X11 defines macros (None, Bool) that GoogleTest uses as names.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -358,6 +362,314 @@ TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
     // As a frame of the game does: the wait's event is dropped, the fetch after it must be the close request.
     waitEvent(1);
     EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
+}
+
+// ---- What the screen reader is shown: the lines that appear on the speech label ------------------------------
+
+// One line as the screen reader's bridge sees it: a notification that starts showing, with its text, and when it
+// stopped showing (0: still up).
+struct Appearance {
+    std::string text;
+    gint64 shownUs = 0, hiddenUs = 0;
+};
+
+// Watches the notifications of the window's speech label through their accessible objects, as the bridge does.
+class SpeechWatch {
+public:
+    explicit SpeechWatch(GtkWindow *w)
+    {
+        GList *kids = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(w))));
+        for (GList *k = kids; k; k = k->next) {
+            if (atk_object_get_role(gtk_widget_get_accessible(GTK_WIDGET(k->data))) != ATK_ROLE_STATUSBAR)
+                continue;
+            GList *labels = gtk_container_get_children(GTK_CONTAINER(k->data));
+            for (GList *l = labels; l; l = l->next)
+                watch(gtk_widget_get_accessible(GTK_WIDGET(l->data)));
+            g_list_free(labels);
+        }
+        g_list_free(kids);
+    }
+    ~SpeechWatch()
+    {
+        for (AtkObject *&a : watched_) {
+            if (!a)
+                continue;   // gone with its window
+            g_signal_handlers_disconnect_by_data(a, this);
+            g_object_remove_weak_pointer(G_OBJECT(a), reinterpret_cast<gpointer *>(&a));
+        }
+    }
+    size_t labels() const { return watched_.size(); }
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> t;
+        for (const Appearance &a : seen)
+            t.push_back(a.text);
+        return t;
+    }
+    std::vector<Appearance> seen;
+
+private:
+    void watch(AtkObject *a)
+    {
+        watched_.push_back(a);
+        g_object_add_weak_pointer(G_OBJECT(a), reinterpret_cast<gpointer *>(&watched_.back()));
+        g_signal_connect(a, "state-change::showing", G_CALLBACK(onShowing), this);
+    }
+    static void onShowing(AtkObject *a, gchar *, gboolean showing, gpointer data)
+    {
+        auto *self = static_cast<SpeechWatch *>(data);
+        std::string text = atk_object_get_name(a) ? atk_object_get_name(a) : "";
+        if (showing) {
+            self->seen.push_back({text, g_get_monotonic_time()});
+            return;
+        }
+        for (auto it = self->seen.rbegin(); it != self->seen.rend(); ++it)
+            if (it->text == text && it->hiddenUs == 0) {
+                it->hiddenUs = g_get_monotonic_time();
+                break;
+            }
+    }
+    std::deque<AtkObject *> watched_;   // a deque: the weak pointers point into it
+};
+
+// Gives the display's keyboard focus to a window, or to none, as a window manager does at Alt+Tab; then turns
+// the pump until the main window has seen the change (10 s at most).
+bool moveFocus(GtkWindow *w, bool toMainWindow)
+{
+    GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w));
+    Display *x = GDK_WINDOW_XDISPLAY(gw);
+    XSetInputFocus(x, toMainWindow ? GDK_WINDOW_XID(gw) : None, RevertToNone, CurrentTime);
+    XSync(x, False);
+    for (int i = 0; i < 2000 && windowActive(0) != toMainWindow; ++i)
+        waitEvent(5);
+    return windowActive(0) == toMainWindow;
+}
+
+// Lines come to the screen reader at least this far apart (it skips lines that come closer).
+constexpr gint64 SPEECH_GAP_US = 50000;
+
+struct ComeBackCase {
+    const char *name;
+    const char *line;   // spoken before the player left, or nullptr
+    bool menuOpen;      // a menu's list had the focus
+    std::vector<std::string> heard;   // what the screen reader is shown when the player comes back
+};
+
+class GtkComeBackTest : public GtkWindowTest, public ::testing::WithParamInterface<ComeBackCase> {};
+
+TEST_P(GtkComeBackTest, ComingBackToTheWindowReadsTheLineAgain)
+{
+    const ComeBackCase &c = GetParam();
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(moveFocus(w, true));
+    pumpFor(100);
+    if (c.line) {
+        setGadgetText(0, c.line);
+        focusGadget(0);
+    }
+    if (c.menuOpen) {
+        addListBox(10, 0, 60, 200, 100);
+        addListItem(10, "start game");
+        setListSelection(10, 0);
+        focusGadget(10);
+    }
+    pumpFor(100);
+    SpeechWatch watch(w);
+    ASSERT_EQ(watch.labels(), 4u);
+    ASSERT_TRUE(moveFocus(w, false));   // Alt+Tab away ...
+    ASSERT_TRUE(moveFocus(w, true));    // ... and back
+    pumpFor(100);
+    EXPECT_EQ(watch.texts(), c.heard);
+    EXPECT_EQ(focusedGadget(), c.menuOpen ? 10 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, GtkComeBackTest,
+    ::testing::Values(ComeBackCase{"line_on_the_label", "You have 5 dollars.", false, {"You have 5 dollars."}},
+                      ComeBackCase{"nothing_said_yet", nullptr, false, {}},
+                      ComeBackCase{"empty_line", "", false, {}},
+                      ComeBackCase{"menu_list_had_the_focus", "Main Menu", true, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GtkWindowTest, LinesStillWaitingAreShownBeforeTheWindowsClose)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    SpeechWatch watch(w);
+    const std::vector<std::string> burst = {"one", "two", "three", "four", "five"};
+    for (const std::string &line : burst)
+        setGadgetText(0, line);
+    window_shutdown();   // as the program ends, right after speaking
+    EXPECT_EQ(watch.texts(), burst);
+    for (size_t i = 1; i < watch.seen.size(); ++i)
+        EXPECT_GE(watch.seen[i].shownUs - watch.seen[i - 1].shownUs, SPEECH_GAP_US) << watch.seen[i].text;
+    // The last line stays up long enough to be read before its window goes, also by a screen reader that is a
+    // little behind.
+    ASSERT_FALSE(watch.seen.empty());
+    EXPECT_GE(watch.seen.back().hiddenUs - watch.seen.back().shownUs, 250000);
+}
+
+// ---- The message box answered with real keys -----------------------------------------------------------------
+
+// What a box showed when it came up, and how it was answered.
+struct BoxSeen {
+    bool up = false;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    std::vector<std::string> icons;   // the icon names of the images in the box
+    std::string focused;              // the label of the button with the focus
+    std::string byDefault;            // the label of the default button
+    bool gaveUp = false;              // the keys did not answer it
+};
+BoxSeen boxSeen;
+std::vector<KeySym> boxKeys;
+
+void collectBox(GtkWidget *w)
+{
+    if (GTK_IS_IMAGE(w)) {
+        const gchar *icon = nullptr;
+        gtk_image_get_icon_name(GTK_IMAGE(w), &icon, nullptr);
+        boxSeen.icons.push_back(icon ? icon : "?");
+    }
+    if (GTK_IS_BUTTON(w) && gtk_widget_has_default(w))
+        boxSeen.byDefault = gtk_button_get_label(GTK_BUTTON(w));
+    if (GTK_IS_CONTAINER(w))
+        gtk_container_foreach(GTK_CONTAINER(w), [](GtkWidget *child, gpointer) { collectBox(child); }, nullptr);
+}
+
+GtkWidget *shownMessageBox()
+{
+    GList *all = gtk_window_list_toplevels();
+    GtkWidget *box = nullptr;
+    for (GList *l = all; l; l = l->next)
+        if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            box = GTK_WIDGET(l->data);
+    g_list_free(all);
+    return box;
+}
+
+// Once the box is up: looks at it, gives it the keyboard and types the keys through the X server's test
+// extension, as a player's keyboard would.
+gboolean typeIntoBox(gpointer)
+{
+    GtkWidget *box = shownMessageBox();
+    if (!box)
+        return G_SOURCE_CONTINUE;
+    boxSeen.up = true;
+    g_object_get(box, "message-type", &boxSeen.type, nullptr);
+    collectBox(box);
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(box));
+    boxSeen.focused = focus && GTK_IS_BUTTON(focus) ? gtk_button_get_label(GTK_BUTTON(focus)) : "";
+    GdkWindow *gw = gtk_widget_get_window(box);
+    Display *x = GDK_WINDOW_XDISPLAY(gw);
+    XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+    for (KeySym key : boxKeys) {
+        KeyCode code = XKeysymToKeycode(x, key);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+    }
+    XFlush(x);
+    return G_SOURCE_REMOVE;
+}
+
+// The keys did nothing: the box is closed from here, so that the test fails instead of waiting for ever.
+gboolean giveUpOnBox(gpointer)
+{
+    if (GtkWidget *box = shownMessageBox()) {
+        boxSeen.gaveUp = true;
+        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_HELP);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+struct BoxKeysCase {
+    const char *name;
+    int64_t flags;
+    std::vector<KeySym> keys;
+    int64_t answer;
+};
+
+class GtkMessageBoxKeysTest : public GtkWindowTest, public ::testing::WithParamInterface<BoxKeysCase> {};
+
+TEST_P(GtkMessageBoxKeysTest, ReturnTakesTheFirstButtonAndEscapeTheLast)
+{
+    const BoxKeysCase &c = GetParam();
+    boxSeen = {};
+    boxKeys = c.keys;
+    guint typing = g_timeout_add(20, typeIntoBox, nullptr);
+    guint guard = g_timeout_add(5000, giveUpOnBox, nullptr);
+    int64_t answer = messageBox("Alert", "Download the new version?", c.flags);
+    g_source_remove(guard);
+    if (!boxSeen.up)
+        g_source_remove(typing);
+    ASSERT_TRUE(boxSeen.up);
+    EXPECT_FALSE(boxSeen.gaveUp);
+    EXPECT_EQ(answer, c.answer);
+    bool yesNo = (c.flags & MB_YES_NO) != 0;
+    // The first button has the focus and is the default when the box comes up.
+    EXPECT_EQ(boxSeen.focused, yesNo ? "_Yes" : "_OK");
+    EXPECT_EQ(boxSeen.byDefault, boxSeen.focused);
+    // Only the error boxes have an icon.
+    bool error = (c.flags & MB_ERROR_ICON) != 0;
+    EXPECT_EQ(boxSeen.type, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER);
+    EXPECT_EQ(boxSeen.icons, error ? std::vector<std::string>{"dialog-error"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GtkMessageBoxKeysTest,
+    ::testing::Values(BoxKeysCase{"yes_no_return", 4, {XK_Return}, 6},
+                      BoxKeysCase{"yes_no_keypad_enter", 4, {XK_KP_Enter}, 6},
+                      BoxKeysCase{"yes_no_escape", 4, {XK_Escape}, 7},
+                      BoxKeysCase{"yes_no_tab_to_no_then_return", 4, {XK_Tab, XK_Return}, 7},
+                      BoxKeysCase{"yes_no_error_return", 0x14, {XK_Return}, 6},
+                      BoxKeysCase{"yes_no_error_escape", 0x14, {XK_Escape}, 7},
+                      BoxKeysCase{"ok_return", 0, {XK_Return}, 1},
+                      BoxKeysCase{"ok_escape", 0, {XK_Escape}, 1},
+                      BoxKeysCase{"ok_error_return", 0x10, {XK_Return}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The game goes on in its window once the box is answered: what it gives the focus to then keeps it, when the
+// window manager gives the window the foreground back a moment later (and focus memory restores the focus).
+Window mainWindowForFallback = 0;
+
+gboolean answerAndFallBack(gpointer data)
+{
+    GtkWidget *box = shownMessageBox();
+    if (!box)
+        return G_SOURCE_CONTINUE;
+    // The box takes the keyboard from the main window; when it goes, the foreground goes back to the main window,
+    // as a window manager does.
+    g_signal_connect(box, "unmap", G_CALLBACK(+[](GtkWidget *w, gpointer) {
+        Display *x = GDK_WINDOW_XDISPLAY(gtk_widget_get_window(w));
+        XSetInputFocus(x, mainWindowForFallback, RevertToParent, CurrentTime);
+        XFlush(x);
+    }), nullptr);
+    return typeIntoBox(data);
+}
+
+TEST_F(GtkWindowTest, AFocusGivenRightAfterTheBoxStays)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(moveFocus(w, true));
+    setGadgetText(0, "A newer version is available.");
+    pumpFor(100);
+    mainWindowForFallback = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(w)));
+    boxSeen = {};
+    boxKeys = {XK_Escape};
+    guint guard = g_timeout_add(5000, giveUpOnBox, nullptr);
+    g_timeout_add(20, answerAndFallBack, nullptr);
+    EXPECT_EQ(messageBox("Update", "Download it now?", MB_YES_NO), MB_ANSWER_NO);
+    g_source_remove(guard);
+    // The main menu comes up at once.
+    addTextLabel(11, 0, 15, 200, 20, "Main Menu");
+    addListBox(10, 0, 40, 200, 100);
+    addListItem(10, "start game");
+    setListSelection(10, 0);
+    focusGadget(10);
+    pumpFor(300);
+    EXPECT_TRUE(windowActive(0));
+    EXPECT_EQ(focusedGadget(), 10);
+    GtkWidget *focus = gtk_window_get_focus(w);
+    EXPECT_TRUE(focus && GTK_IS_TREE_VIEW(focus));
 }
 
 } // namespace

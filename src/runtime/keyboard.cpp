@@ -20,6 +20,7 @@ struct KeyboardState {
     int64_t deactivationsSeen = 0;
 };
 KeyboardState kb;
+int64_t acquisitions = 0;   // how often the keyboard was acquired since the program started; only grows
 
 void onRawKey(int64_t window, int64_t hardwareKeycode, bool pressed)
 {
@@ -91,6 +92,7 @@ int64_t readKeyboard()
         // Acquiring: the snapshot starts from a clean slate.
         kb.state = KEYBOARD_ACQUIRED;
         kb.keys.fill(0);
+        acquisitions += 1;
         kb.deactivationsSeen = windowDeactivations(0);
     }
     // The window lost the foreground since the last read: the device was lost. This read fails.
@@ -127,6 +129,11 @@ int64_t keyReleased(int64_t code)
 int64_t keyboardState()
 {
     return kb.state;
+}
+
+int64_t keyboardAcquisitions()
+{
+    return acquisitions;
 }
 
 int64_t renderAreaActive()

@@ -15,5 +15,6 @@ int64_t readKeyboard();                 // 1 when a fresh snapshot was taken, 0 
 int64_t keyDown(int64_t code);          // 1 while down at the last read
 int64_t keyReleased(int64_t code);      // 1 when it came up at the last read
 int64_t keyboardState();                // KEYBOARD_NONE, _CREATED or _ACQUIRED
+int64_t keyboardAcquisitions();         // how often a read has started from a clean slate so far (never goes down)
 int64_t renderAreaActive();             // 1 while the main window is the foreground window
 void shutdownKeyboard();

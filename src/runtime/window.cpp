@@ -267,8 +267,14 @@ void desktop_activation(int64_t window, bool active)
         it->second.deactivations += 1;
         it->second.rememberedFocus = it->second.focus;
     } else if (it->second.rememberedFocus != NOTHING_REMEMBERED) {
-        // Back in the foreground: the control that had the focus gets it again.
-        setFocus(window, it->second.rememberedFocus);
+        // Back in the foreground: the control that had the focus gets it again, and the screen reader reads it.
+        // A list is read by the screen reader as it takes the focus; the speech label cannot take it, so its line
+        // is shown to the screen reader again (the game's history does not see this).
+        int64_t gadget = it->second.rememberedFocus;
+        setFocus(window, gadget);
+        GadgetRec *g = gadgetOf(gadget);
+        if (g && g->kind == GadgetKind::SpeechLabel && desk.backend)
+            desk.backend->sayAgain(gadget);
     }
 }
 
@@ -323,6 +329,8 @@ bool window_init()
 
 void window_shutdown()
 {
+    if (desk.backend)
+        desk.backend->finishSpeech();
     std::vector<int64_t> open;
     for (auto &[num, w] : desk.windows)
         open.push_back(num);

@@ -31,7 +31,8 @@ enum : int64_t {
 };
 
 bool window_init();                         // brings up the desktop; false (with a message on stderr) without a display
-void window_shutdown();                     // closes every window
+void window_shutdown();                     // lets the screen reader have the lines still waiting (2 s at most),
+                                            // then closes every window
 
 int64_t openMainWindow(int64_t window, int64_t x, int64_t y, int64_t innerWidth, int64_t innerHeight,
                        const std::string &title);   // shows and activates it; new controls go into it; 0 on failure

@@ -1,23 +1,14 @@
-// The GTK 3 desktop: real windows whose controls the screen reader reads through AT-SPI.
-//
-// The speech label is a status bar holding a few labels with the accessible role of a notification, one of them
-// shown at a time. Every line goes on the next label in turn, which is shown, and the one before is hidden. A
-// notification that appears is what makes Orca announce a line, exactly once, the same text twice in a row
-// included, without the label holding the keyboard focus. Taking turns matters when the screen reader falls
-// behind: Orca drops an appearance of a notification when the newest event it has received is the same
-// notification appearing again, so one label hidden and shown again for each line loses lines in a backlog.
-// The screen reader reads the label's text some milliseconds after the change; a line replaced before that is
-// lost. So lines that come in a burst are put on the labels one after the other, SPEECH_GAP_MS apart, while the
-// program turns its event pump (every frame of the game and every turn of a menu does).
+// runtime/window_gtk.cpp — the GTK 3 desktop: real windows whose controls the screen reader reads through
+// AT-SPI. The speech label, and why it is built as it is, is in speech_label_gtk.cpp.
 #include "runtime/internal/a11y_registry_wait.h"
 #include "runtime/window.h"
+#include "runtime/internal/speech_label_gtk.h"
 #include "runtime/internal/window_backend.h"
 #include "runtime/internal/window_gtk_keys.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <vector>
 
@@ -30,92 +21,30 @@ struct GtkWindowRec {
 
 struct GtkGadget {
     GtkWidget *outer = nullptr;   // what sits in the window's GtkFixed
-    GtkWidget *inner = nullptr;   // the label text or the tree view; for the speech label, the label shown
-    std::vector<GtkWidget *> speechLabels;   // the speech label's notifications, taking turns
-    size_t shownLabel = 0;                   // the one shown now
+    GtkWidget *inner = nullptr;   // the label or the tree view; none for the speech label
     GtkListStore *store = nullptr;
     GadgetKind kind = GadgetKind::Label;
     int64_t window = 0;
 };
 
-// Measured with Orca: lines 50 ms apart are all read; closer ones may be skipped.
-constexpr guint SPEECH_GAP_MS = 60;
-// How many notifications take turns: a line is lost only when the screen reader falls this many lines behind.
-constexpr size_t SPEECH_LABELS = 4;
-
 // How long the start waits for the accessibility registry before it shows the window anyway.
 constexpr int REGISTRY_WAIT_MS = 3000;
 // How long a new window may take to become active before it is filled anyway.
 constexpr int ACTIVATE_WAIT_MS = 1000;
-
-struct SpeechQueue {
-    std::deque<std::string> lines;   // waiting to be put on the label
-    gint64 lastShownUs = 0;          // when the label last changed
-    guint timer = 0;
-};
+// How long the end of the program may wait for the lines that are still to be shown to the screen reader.
+constexpr int64_t SPEECH_FINISH_MS = 2000;
 
 struct GtkState {
     GtkWidget *renderArea = nullptr;
     uint32_t renderColour = 0;
     std::map<int64_t, GtkWindowRec> windows;
     std::map<int64_t, GtkGadget> gadgets;
-    std::map<int64_t, SpeechQueue> speech;   // by speech label gadget
     bool settingSelection = false;
     bool holdingEvents = false;           // during a wait: the window system's messages are kept for the pump
     std::vector<GdkEvent *> heldEvents;
     std::vector<GPollFD> pollFds{32};
 };
 GtkState gs;
-
-void showSpeechLine(GtkGadget &g, const std::string &text)
-{
-    size_t next = (g.shownLabel + 1) % g.speechLabels.size();
-    gtk_label_set_text(GTK_LABEL(g.speechLabels[next]), text.c_str());
-    gtk_widget_show(g.speechLabels[next]);
-    gtk_widget_hide(g.speechLabels[g.shownLabel]);
-    g.shownLabel = next;
-    g.inner = g.speechLabels[next];
-}
-
-// Puts the next waiting line on the label; an empty line that others follow says nothing, so it is skipped.
-gboolean presentNextLine(gpointer data)
-{
-    int64_t gadget = GPOINTER_TO_INT(data) - 1;
-    auto q = gs.speech.find(gadget);
-    auto g = gs.gadgets.find(gadget);
-    if (q == gs.speech.end())
-        return G_SOURCE_REMOVE;
-    q->second.timer = 0;
-    if (g == gs.gadgets.end()) {
-        gs.speech.erase(q);
-        return G_SOURCE_REMOVE;
-    }
-    std::deque<std::string> &lines = q->second.lines;
-    while (lines.size() > 1 && lines.front().empty())
-        lines.pop_front();
-    if (lines.empty())
-        return G_SOURCE_REMOVE;
-    showSpeechLine(g->second, lines.front());
-    lines.pop_front();
-    q->second.lastShownUs = g_get_monotonic_time();
-    if (!lines.empty())
-        q->second.timer = g_timeout_add(SPEECH_GAP_MS, presentNextLine, data);
-    return G_SOURCE_REMOVE;
-}
-
-void queueSpeechLine(int64_t gadget, const std::string &text)
-{
-    SpeechQueue &q = gs.speech[gadget];
-    q.lines.push_back(text);
-    if (q.timer)
-        return;
-    gint64 sinceUs = g_get_monotonic_time() - q.lastShownUs;
-    gpointer data = GINT_TO_POINTER(int(gadget) + 1);
-    if (sinceUs >= gint64(SPEECH_GAP_MS) * 1000)
-        presentNextLine(data);
-    else
-        q.timer = g_timeout_add(guint(SPEECH_GAP_MS - sinceUs / 1000), presentNextLine, data);
-}
 
 int64_t windowNumberOf(GtkWidget *w)
 {
@@ -250,9 +179,54 @@ GtkWidget *newLabel(const std::string &text)
     return label;
 }
 
-void setRole(GtkWidget *w, AtkRole role)
+// GTK's message boxes show no icon of their own: the error icon goes before the text.
+void addErrorIcon(GtkMessageDialog *box)
 {
-    atk_object_set_role(gtk_widget_get_accessible(w), role);
+    GtkWidget *row = gtk_widget_get_parent(gtk_message_dialog_get_message_area(box));
+    GtkWidget *icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+    gtk_widget_show(icon);
+}
+
+// The builders of the gadget kinds: each fills in the widgets of a new gadget.
+
+void buildLabel(GtkGadget &g, const std::string &text)
+{
+    g.inner = g.outer = newLabel(text);
+}
+
+void buildSpeechLabel(GtkGadget &g, int64_t gadget, const std::string &text)
+{
+    g.outer = speech_label_create(gadget, text);
+}
+
+// A list names itself after the label before it (labelGadget), through the relation the screen reader follows.
+void buildListBox(GtkGadget &g, int64_t gadget, int64_t labelGadget)
+{
+    g.store = gtk_list_store_new(1, G_TYPE_STRING);
+    g.inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(g.store));
+    g_object_unref(g.store);
+    gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(g.inner), FALSE);
+    gtk_tree_view_set_enable_search(GTK_TREE_VIEW(g.inner), FALSE);
+    GtkCellRenderer *cell = gtk_cell_renderer_text_new();
+    gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(g.inner), -1, "", cell, "text", 0, nullptr);
+    GtkTreeSelection *sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(g.inner));
+    gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
+    g_signal_connect(sel, "changed", G_CALLBACK(onSelectionChanged), GINT_TO_POINTER(int(gadget) + 1));
+    g_signal_connect(g.inner, "button-press-event", G_CALLBACK(onListButtonPress), GINT_TO_POINTER(int(gadget) + 1));
+    g.outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
+    auto lit = gs.gadgets.find(labelGadget);
+    if (lit == gs.gadgets.end() || lit->second.kind != GadgetKind::Label)
+        return;
+    AtkObject *list = gtk_widget_get_accessible(g.inner);
+    AtkObject *label = gtk_widget_get_accessible(lit->second.inner);
+    atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, label);
+    atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, list);
+    atk_object_set_name(list, gtk_label_get_text(GTK_LABEL(lit->second.inner)));
 }
 
 class GtkBackend final : public DesktopBackend {
@@ -314,8 +288,14 @@ public:
         auto it = gs.windows.find(window);
         if (it == gs.windows.end())
             return;
-        for (auto g = gs.gadgets.begin(); g != gs.gadgets.end();)
-            g = g->second.window == window ? gs.gadgets.erase(g) : std::next(g);
+        for (auto g = gs.gadgets.begin(); g != gs.gadgets.end();) {
+            if (g->second.window != window) {
+                ++g;
+                continue;
+            }
+            speech_label_destroy(g->first);
+            g = gs.gadgets.erase(g);
+        }
         gtk_widget_destroy(it->second.window);
         gs.windows.erase(it);
         while (gtk_events_pending())
@@ -345,48 +325,9 @@ public:
         g.kind = kind;
         g.window = window;
         switch (kind) {
-        case GadgetKind::Label:
-            g.inner = g.outer = newLabel(text);
-            break;
-        case GadgetKind::SpeechLabel:
-            g.outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-            setRole(g.outer, ATK_ROLE_STATUSBAR);
-            for (size_t i = 0; i < SPEECH_LABELS; ++i) {
-                GtkWidget *label = newLabel(i == 0 ? text : std::string());
-                gtk_widget_set_hexpand(label, TRUE);
-                gtk_widget_set_no_show_all(label, i != 0);   // one shown at a time
-                setRole(label, ATK_ROLE_NOTIFICATION);
-                gtk_container_add(GTK_CONTAINER(g.outer), label);
-                g.speechLabels.push_back(label);
-            }
-            g.inner = g.speechLabels[0];
-            break;
-        case GadgetKind::ListBox: {
-            g.store = gtk_list_store_new(1, G_TYPE_STRING);
-            g.inner = gtk_tree_view_new_with_model(GTK_TREE_MODEL(g.store));
-            g_object_unref(g.store);
-            gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(g.inner), FALSE);
-            gtk_tree_view_set_enable_search(GTK_TREE_VIEW(g.inner), FALSE);
-            GtkCellRenderer *cell = gtk_cell_renderer_text_new();
-            gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(g.inner), -1, "", cell, "text", 0, nullptr);
-            GtkTreeSelection *sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(g.inner));
-            gtk_tree_selection_set_mode(sel, GTK_SELECTION_SINGLE);
-            g_signal_connect(sel, "changed", G_CALLBACK(onSelectionChanged), GINT_TO_POINTER(int(gadget) + 1));
-            g_signal_connect(g.inner, "button-press-event", G_CALLBACK(onListButtonPress),
-                             GINT_TO_POINTER(int(gadget) + 1));
-            g.outer = gtk_scrolled_window_new(nullptr, nullptr);
-            gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
-            gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
-            auto lit = gs.gadgets.find(labelGadget);
-            if (lit != gs.gadgets.end()) {
-                AtkObject *list = gtk_widget_get_accessible(g.inner);
-                AtkObject *label = gtk_widget_get_accessible(lit->second.inner);
-                atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, label);
-                atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, list);
-                atk_object_set_name(list, gtk_label_get_text(GTK_LABEL(lit->second.inner)));
-            }
-            break;
-        }
+        case GadgetKind::Label: buildLabel(g, text); break;
+        case GadgetKind::SpeechLabel: buildSpeechLabel(g, gadget, text); break;
+        case GadgetKind::ListBox: buildListBox(g, gadget, labelGadget); break;
         }
         gtk_widget_set_size_request(g.outer, gint(width), gint(height));
         gtk_fixed_put(GTK_FIXED(wit->second.fixed), g.outer, gint(x), gint(y));
@@ -399,25 +340,30 @@ public:
         auto it = gs.gadgets.find(gadget);
         if (it == gs.gadgets.end())
             return;
+        speech_label_destroy(gadget);
         gtk_widget_destroy(it->second.outer);
         gs.gadgets.erase(it);
-        auto q = gs.speech.find(gadget);
-        if (q != gs.speech.end()) {
-            if (q->second.timer)
-                g_source_remove(q->second.timer);
-            gs.speech.erase(q);
-        }
     }
 
     void setText(int64_t gadget, const std::string &text) override
     {
         auto it = gs.gadgets.find(gadget);
-        if (it == gs.gadgets.end() || !GTK_IS_LABEL(it->second.inner))
+        if (it == gs.gadgets.end())
             return;
         if (it->second.kind == GadgetKind::SpeechLabel)
-            queueSpeechLine(gadget, text);
-        else
+            speech_label_say(gadget, text);
+        else if (it->second.kind == GadgetKind::Label)
             gtk_label_set_text(GTK_LABEL(it->second.inner), text.c_str());
+    }
+
+    void sayAgain(int64_t gadget) override
+    {
+        speech_label_say_again(gadget);
+    }
+
+    void finishSpeech() override
+    {
+        speech_label_finish(SPEECH_FINISH_MS);
     }
 
     void listAppend(int64_t gadget, const std::string &text) override
@@ -514,15 +460,29 @@ public:
         if (wit != gs.windows.end())
             parent = GTK_WINDOW(wit->second.window);
         bool yesNo = (flags & MB_YES_NO) != 0;
-        GtkMessageType type = (flags & MB_ERROR_ICON) ? GTK_MESSAGE_ERROR
-                              : yesNo                 ? GTK_MESSAGE_QUESTION
-                                                      : GTK_MESSAGE_INFO;
-        GtkWidget *box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type,
+        bool error = (flags & MB_ERROR_ICON) != 0;
+        // Only the error boxes have an icon (and the screen reader hears "Error" for them).
+        GtkWidget *box = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER,
                                                 yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
+        if (error)
+            addErrorIcon(GTK_MESSAGE_DIALOG(box));
+        // The first button (Yes, or OK) is the default: Return answers it, Escape or closing the box answers No.
+        // It takes the focus before the box is shown: GTK gives a box without a focus its first button in the row
+        // (No) when the box comes up, and the focused button is the one Return presses.
+        int first = yesNo ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+        gtk_dialog_set_default_response(GTK_DIALOG(box), first);
+        gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), first));
         gtk_window_set_title(GTK_WINDOW(box), title.c_str());
         gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
         int response = gtk_dialog_run(GTK_DIALOG(box));
         gtk_widget_destroy(box);
+        // The box had the foreground of the window it came from: that window has it back before the answer
+        // returns, so its focus memory is done with before the program goes on in it (and gives the focus to
+        // what comes next, a menu, which must keep it).
+        if (parent) {
+            gtk_window_present(parent);
+            waitUntilActive(parent);
+        }
         if (response == GTK_RESPONSE_YES)
             return MB_ANSWER_YES;
         if (yesNo)

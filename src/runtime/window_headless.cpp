@@ -50,6 +50,8 @@ public:
     }
     void destroyGadget(int64_t) override {}
     void setText(int64_t, const std::string &) override {}
+    void sayAgain(int64_t) override {}
+    void finishSpeech() override {}
     void listAppend(int64_t, const std::string &) override {}
     void listSelect(int64_t, int64_t) override {}
     void focus(int64_t, int64_t) override {}

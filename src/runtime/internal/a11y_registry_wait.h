@@ -13,6 +13,7 @@ enum class RegistryWait {
 // window has appeared, and then the screen reader never announces the window or the control that has the focus:
 // a blind player would start the game in silence. So before the first window is shown, ask the registry a
 // question of our own (asked after the bridge's, answered after it) and let the bridge take in its answer.
-// Waits at most timeoutMs for each of its two questions (where the bus is, and the registry's answer).
+// Waits at most timeoutMs in all: for finding the accessibility bus, connecting to it and the registry's answer,
+// turning the main loop meanwhile. A bus that takes the connection and never answers costs timeoutMs (NoAnswer).
 // Call after the toolkit is initialised, before any window is shown.
 RegistryWait waitForAccessibilityRegistry(int timeoutMs);

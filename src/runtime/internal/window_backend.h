@@ -25,6 +25,8 @@ public:
                               int64_t height, const std::string &text, int64_t labelGadget) = 0;
     virtual void destroyGadget(int64_t gadget) = 0;
     virtual void setText(int64_t gadget, const std::string &text) = 0;
+    virtual void sayAgain(int64_t gadget) = 0;   // a speech label: the screen reader reads its current line again
+    virtual void finishSpeech() = 0;             // the end: lines still on their way to the screen reader get there
     virtual void listAppend(int64_t gadget, const std::string &text) = 0;
     virtual void listSelect(int64_t gadget, int64_t index) = 0;
     virtual void focus(int64_t window, int64_t gadget) = 0;   // gadget -1: the window itself

@@ -1,6 +1,7 @@
 // The game with one addition for the end-to-end tests: after start-up it speaks the lines given in the
 // environment variable CRV_E2E_SPEAK (one per line; a line "#wait N" waits N ms with the window running, a line
-// "#touch PATH" creates an empty file there for the test to see) and then ends. Only the tests build it.
+// "#touch PATH" creates an empty file there for the test to see, a line "#end" ends the program at once, as a
+// close request does) and then ends. Only the tests build it.
 #include "brix/speech.h"
 #include "brix/startup.h"
 #include "runtime/clock.h"
@@ -28,6 +29,8 @@ static void speakTestLines()
     while (std::getline(lines, line)) {
         if (line.rfind("#wait ", 0) == 0)
             runWindowFor(std::atoll(line.c_str() + 6));
+        else if (line == "#end")
+            endProgram();
         else if (line.rfind("#touch ", 0) == 0) {
             if (FILE *f = std::fopen(line.c_str() + 7, "w"))
                 std::fclose(f);
