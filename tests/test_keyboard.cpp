@@ -58,6 +58,28 @@ TEST_F(KeyboardTest, HardwareKeysMapToScanCodes)
     EXPECT_EQ(scanCodeOfHardwareKey(0), 0);
 }
 
+// A tap whose press and release both come before the next read (the screen reader can hold keys up and pass
+// them on together) is down at that read and released at the next: the player's press is never lost.
+TEST_F(KeyboardTest, ATapBetweenTwoReadsIsSeen)
+{
+    ASSERT_EQ(read(), 1);
+    key(KEY_C, true);
+    key(KEY_C, false);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_C), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_C), 1);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_C), 0);
+    EXPECT_EQ(keyReleased(KEY_C), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_C), 0);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyReleased(KEY_C), 0);
+    key(KEY_C, true);   // and the next tap counts again
+    key(KEY_C, false);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyPressedOnce(KEY_C), 1);
+}
+
 TEST_F(KeyboardTest, DownIsALevelAndReleasedAnEdge)
 {
     EXPECT_EQ(keyDown(KEY_M), 0);   // nothing before the first read
@@ -96,17 +118,6 @@ TEST_F(KeyboardTest, CodesOutsideTheTableAreNeitherDownNorReleased)
         EXPECT_EQ(keyDown(code), 0) << code;
         EXPECT_EQ(keyReleased(code), 0) << code;
     }
-}
-
-TEST_F(KeyboardTest, APressAndReleaseBetweenTwoReadsIsNeverSeen)
-{
-    ASSERT_EQ(read(), 1);
-    key(KEY_K, true);
-    key(KEY_K, false);
-    ASSERT_EQ(read(), 1);
-    EXPECT_EQ(keyDown(KEY_K), 0);
-    EXPECT_EQ(keyReleased(KEY_K), 0);
-    EXPECT_EQ(keyPressedOnce(KEY_K), 0);
 }
 
 TEST_F(KeyboardTest, AReleaseNobodyAskedAboutKeepsTheLatch)

@@ -326,6 +326,60 @@ TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
     freeGadget(10);
 }
 
+// Return on a menu and a letter right after it, passed on together (as a screen reader may, or during a wait):
+// the menu sees the Return with the line that was selected when it was pressed, and the letter moves the
+// selection only afterwards.
+GdkEvent *keyEvent(GtkWindow *w, GdkEventType type, guint keyval)
+{
+    GdkEvent *ev = gdk_event_new(type);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
+    ev->key.keyval = keyval;
+    ev->key.time = GDK_CURRENT_TIME;
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+        n > 0)
+        ev->key.hardware_keycode = guint16(keys[0].keycode);
+    g_free(keys);
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    return ev;
+}
+
+TEST_F(GtkWindowTest, AShortcutIsTakenBeforeTheKeysThatCameWithIt)
+{
+    addListBox(10, 0, 15, 200, 120);
+    focusGadget(10);
+    for (const char *line : {"start game", "statistics", "credits", "Exit"})
+        addListItem(10, line);
+    setListSelection(10, 0);
+    addShortcut(0, VK_RETURN, 0);
+    pumpFor(50);
+    while (pollEvent() != 0) {
+    }
+    g_timeout_add(1, [](gpointer window) -> gboolean {
+        GtkWindow *w = GTK_WINDOW(window);
+        for (auto [type, keyval] : {std::pair{GDK_KEY_PRESS, GDK_KEY_Return}, {GDK_KEY_RELEASE, GDK_KEY_Return},
+                                    {GDK_KEY_PRESS, GDK_KEY_c}, {GDK_KEY_RELEASE, GDK_KEY_c}}) {
+            GdkEvent *ev = keyEvent(w, type, guint(keyval));
+            gdk_display_put_event(gdk_display_get_default(), ev);
+            gdk_event_free(ev);
+        }
+        return G_SOURCE_REMOVE;
+    }, mainWindow());
+    sleepMs(100);   // all four keys arrive during the wait
+
+    std::vector<std::pair<int64_t, int64_t>> seen;   // each event with the selection when it was taken
+    for (int i = 0; i < 50 && seen.size() < 2; ++i) {
+        int64_t type = pollEvent();
+        if (type == EVENT_MENU || type == EVENT_GADGET)
+            seen.push_back({type, listSelection(10)});
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(int64_t(EVENT_MENU), int64_t(0))) << "Return must see the line it was pressed on";
+    EXPECT_EQ(seen[1], std::make_pair(int64_t(EVENT_GADGET), int64_t(2)));
+    removeShortcut(0, VK_RETURN);
+}
+
 // Waiting keeps the desktop served: the screen reader's questions (here a timer of the main loop stands for one)
 // are answered during a wait, not after it, while the window system's messages wait for the next fetch, so that
 // a close request that comes during a wait is the event of the frame's fetch and not lost.

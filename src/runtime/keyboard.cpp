@@ -14,6 +14,7 @@ struct KeyboardState {
     int64_t state = KEYBOARD_NONE;
     int64_t mode = 0;
     std::array<bool, 256> physical{};      // down right now, as the window reported
+    std::array<bool, 256> wentDown{};      // went down since the last read (and may be up again already)
     std::array<int64_t, 256> pressedIn{};  // how many foreground losses the window had when the key went down
     std::array<uint8_t, 256> keys{};       // 0 up, 1 down, 2 released at the last read
     bool anyDown = false, anyReleased = false;
@@ -29,6 +30,7 @@ void onRawKey(int64_t window, int64_t hardwareKeycode, bool pressed)
     int64_t code = scanCodeOfHardwareKey(hardwareKeycode);
     if (code > 0 && code < 255) {
         kb.physical[size_t(code)] = pressed;
+        kb.wentDown[size_t(code)] = kb.wentDown[size_t(code)] || pressed;
         kb.pressedIn[size_t(code)] = windowDeactivations(0);
     }
 }
@@ -102,8 +104,12 @@ int64_t readKeyboard()
     }
     kb.anyDown = kb.anyReleased = false;
     for (size_t code = 0; code < 255; ++code) {
-        // A key that went down before the window last lost the foreground may have come up elsewhere unseen.
-        if (kb.physical[code] && kb.pressedIn[code] == kb.deactivationsSeen) {
+        // A key that went down before the window last lost the foreground may have come up elsewhere unseen. A
+        // quick tap, down and up again between two reads (the screen reader may pass on both at once), counts as
+        // down at this read and released at the next, so that no press is lost.
+        bool down = kb.physical[code] || kb.wentDown[code];
+        kb.wentDown[code] = false;
+        if (down && kb.pressedIn[code] == kb.deactivationsSeen) {
             kb.keys[code] = 1;
             kb.anyDown = true;
         } else if (kb.keys[code] == 1) {

@@ -295,6 +295,11 @@ void desktop_focus_changed(int64_t window, int64_t gadget)
         it->second.focus = gadget;
 }
 
+int64_t desktop_events_waiting()
+{
+    return int64_t(desk.queue.size());
+}
+
 bool desktop_window_enabled(int64_t window)
 {
     auto it = desk.windows.find(window);

@@ -408,14 +408,15 @@ public:
 
     bool pump(PumpMode mode, int64_t timeoutMs) override
     {
+        const int64_t queued = desktop_events_waiting();
         if (!gs.heldEvents.empty()) {
-            handleHeldEvents();
-            takeTheRestOfTheBurst();
+            handleHeldEvents(queued);
+            takeTheRestOfTheBurst(queued);
             return true;
         }
         if (!iterate(mode, timeoutMs))
             return false;
-        takeTheRestOfTheBurst();
+        takeTheRestOfTheBurst(queued);
         return true;
     }
 
@@ -454,7 +455,7 @@ public:
 
     int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override
     {
-        handleHeldEvents();   // what the player did before the box appeared comes first
+        handleHeldEvents(-1);   // what the player did before the box appeared comes first
         GtkWindow *parent = nullptr;
         auto wit = gs.windows.find(owner);
         if (wit != gs.windows.end())
@@ -510,15 +511,25 @@ private:
         }
     }
 
-    // The messages that came while the program waited, handled together as the one message they were waiting in.
-    static void handleHeldEvents()
+    // The events of one message end where one of them raises an event of the program's (a shortcut, a list's
+    // move, a close request): the program takes that event before the window system's next events are handled,
+    // as it would take one message at a time. (A Return on a menu and a letter typed right after it arrive
+    // together when the screen reader passes keys on in a batch: the letter must not move the selection before
+    // the menu has seen the Return.)
+    static bool messageEnded(int64_t queued) { return queued >= 0 && desktop_events_waiting() > queued; }
+
+    // The messages that came while the program waited, handled as the one message they were waiting in (up to
+    // the first that raises an event; queued -1: all of them).
+    static void handleHeldEvents(int64_t queued)
     {
         std::vector<GdkEvent *> held;
         held.swap(gs.heldEvents);
-        for (GdkEvent *ev : held) {
-            gtk_main_do_event(ev);
-            gdk_event_free(ev);
+        size_t i = 0;
+        for (; i < held.size() && !messageEnded(queued); ++i) {
+            gtk_main_do_event(held[i]);
+            gdk_event_free(held[i]);
         }
+        gs.heldEvents.assign(held.begin() + long(i), held.end());
     }
 
     // What the X server sent together is one message: one action of the player often arrives as a burst of
@@ -526,9 +537,9 @@ private:
     // whole burst in one pump call makes its runtime events come out of the next call, as for a single message;
     // otherwise the close request of Alt+F4 lands in the game's first pump call of a frame, whose event the
     // game drops, and the window would hardly ever close during a game.
-    static void takeTheRestOfTheBurst()
+    static void takeTheRestOfTheBurst(int64_t queued)
     {
-        for (int i = 0; i < 256; ++i) {
+        for (int i = 0; i < 256 && gs.heldEvents.empty() && !messageEnded(queued); ++i) {
             GdkEvent *ev = gdk_event_get();
             if (!ev)
                 return;

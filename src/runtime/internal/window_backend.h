@@ -51,3 +51,4 @@ void desktop_activation(int64_t window, bool active);
 void desktop_list_clicked(int64_t gadget, int64_t index);
 void desktop_focus_changed(int64_t window, int64_t gadget);
 bool desktop_window_enabled(int64_t window);
+int64_t desktop_events_waiting();   // runtime events raised and not yet taken by the pump
