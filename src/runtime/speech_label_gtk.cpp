@@ -23,8 +23,11 @@
 
 namespace {
 
-// Measured with Orca: lines 50 ms apart are all read; closer ones may be skipped.
-constexpr gint64 SPEECH_GAP_MS = 60;
+// Measured with Orca 43 (its debug log on, as the tests run it) on bursts of twelve lines spoken at once: 30 ms
+// apart, 7 of 7 bursts were read whole and in order; 20 ms, 5 of 6; 10 ms, 1 of 3; 5 ms or less, none (the
+// labels come round again before Orca has read them). A second line that follows the first within the gap waits
+// for the rest of it, so the gap is kept as short as that allows.
+constexpr gint64 SPEECH_GAP_MS = 30;
 // How many notifications take turns.
 constexpr size_t SPEECH_LABELS = 4;
 // At the end of the program the last line stays up this long before the window goes: the screen reader asks

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every line the game speaks reaches the player through the Orca screen reader: a repeat, an empty line, a
-# quick burst, and lines that come while the screen reader is held up among them. Each non-empty line must appear in Orca's speech exactly once, exactly as spoken.
+# quick burst (and one longer than the speech label's four notifications), and lines that come while the screen reader is held up among them. Each non-empty line must appear in Orca's speech exactly once, exactly as spoken.
 # usage: speech_orca.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
 SPEAKER=$(realpath "$2")/corvanta_e2e_speaker
@@ -12,6 +12,7 @@ OUT=$E2E_ROOT/orca
 HOLD=$E2E_ROOT/hold
 lines=("You have 5 dollars." "You have 5 dollars." "" "#wait 400" "knife" "gun damage: 8 HP. Range: 10 squares."
        "Jump time: 800" "#wait 300" "Rock & roll <b>not bold</b> 100%" "#wait 600"
+       "burst one" "burst two" "burst three" "burst four" "burst five" "burst six" "burst seven" "#wait 800"
        "#touch $HOLD" "#wait 200" "1 of 40" "1 of 40" "2 of 40")
 export CRV_E2E_SPEAK=$(printf '%s\n' "${lines[@]}")
 cat >"$E2E_ROOT/inside.sh" <<'INSIDE'
@@ -43,6 +44,10 @@ expect "Jump time: 800" 1
 expect "Rock & roll <b>not bold</b> 100%" 1
 expect "1 of 40" 2
 expect "2 of 40" 1
+# Seven lines at once, more than the speech label's four notifications: all of them, in order.
+burst=$(printf '%s\n' "$spoken" | sed -n 's/^burst \([a-z]*\)\.$/\1/p' | tr '\n' ' ')
+[ "$burst" = "one two three four five six seven " ] && pass "a burst of seven lines read whole and in order" \
+    || fail "a burst of seven lines was read as: $burst"
 # The order is the order of speaking.
 order=$(printf '%s\n' "$spoken" | grep -e knife -e "gun damage" -e "Jump time" | tr '\n' '|')
 [ "$order" = "knife.|gun damage: 8 HP. Range: 10 squares.|Jump time: 800.|" ] && pass "burst in order" \
