@@ -205,7 +205,8 @@ const PowerUpCase powerUps[] = {
     {"copter_speed_upgrade", 16, "Copter speed upgrade!", nullptr, COPTER_SPEED, false, -10, -10},
     {"copter_damage_upgrade", 17, "Copter damage upgrade!", nullptr, COPTER_DAMAGE, true, 12, 24},
     {"copter_range_upgrade", 18, "Copter range upgrade!", nullptr, COPTER_RANGE, true, 1, 4},
-    {"copter_shoot_speed_upgrade", 19, "Copter shoot speed upgrade!", nullptr, COPTER_SHOOT_INTERVAL, false, -10, -10},
+    {"copter_shoot_speed_upgrade", 19, "Copter shoot speed upgrade!", nullptr, COPTER_SHOOT_INTERVAL, false, -10,
+     -10},
     {"copter_range_super_upgrade", 20, "Copter range super upgrade!", nullptr, COPTER_RANGE, true, 5, 9},
     {"copter_speed_super_upgrade", 21, "Copter speed super upgrade!", nullptr, COPTER_SPEED, false, -20, -20},
     {"player_random_teleport", 22, "Player random teleport!", nullptr, PLAYER_X, true, 0, 40},
@@ -229,7 +230,8 @@ std::map<std::string, double> everyValue()
         {"copter range", double(Copter.range)}, {"copter shootInterval", double(Copter.shootInterval)},
         {"copter x", double(Copter.x)}, {"money", double(money)}, {"maxpos", double(maxpos)},
         {"jumptime", double(jumptime)}, {"item x", double(Item.x)}, {"item taken", double(Item.taken)},
-        {"copter off", double(Copter.off)}, {"enemy dead", double(Enemy.dead)}, {"currentWeapon", double(currentWeapon)}};
+        {"copter off", double(Copter.off)}, {"enemy dead", double(Enemy.dead)},
+        {"currentWeapon", double(currentWeapon)}};
     for (size_t slot = 1; slot < Weapon.size(); ++slot) {
         const WeaponRecord &w = Weapon[slot];
         std::string n = "weapon " + std::to_string(slot) + " ";
