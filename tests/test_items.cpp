@@ -362,7 +362,9 @@ TEST_F(ItemTest, TheDrawReachesEveryRowAndNoOther)
     random_seed(99);
     for (int i = 0; i < 3000; ++i) {
         Enemy.dead = i % 2;
+        size_t said = speechHistory.size();
         applyPowerUp();
+        ASSERT_EQ(speechHistory.size(), said + 1) << "one line per power-up";
         ASSERT_TRUE(known.count(lastSpoken())) << lastSpoken();
         heard.insert(lastSpoken());
     }
