@@ -25,8 +25,15 @@ check(menu is not None, "the main menu has the focus")
 if menu is None:
     game.kill()
     check.exit()
-xdo("key", "Return")
-time.sleep(4.0)   # the game loads its sounds; keys pressed and let go meanwhile are not seen
+# "start game": Return until the menu is gone (a Return that comes while the menu is still being set up is lost).
+time.sleep(1.0)
+returns = 0
+while returns < 3:
+    xdo("key", "Return")
+    returns += 1
+    if wait_for(lambda: main_menu(app, 0.2) is None, 4.0):
+        break
+check(main_menu(app, 0.2) is None, "Return on \"start game\" leaves the main menu (Return pressed %d times)" % returns)
 
 
 def answer(keys, line, what, timeout=5.0):
@@ -39,6 +46,16 @@ def answer(keys, line, what, timeout=5.0):
     check(heard is not None, "%s: Orca said %r" % (what, heard if heard else orca.lines[since:]))
     return heard
 
+
+# The game loads its sounds first, and keys pressed and let go meanwhile are not seen: C until it says where the
+# player stands.
+ready = None
+deadline = time.time() + 30
+while ready is None and time.time() < deadline:
+    since = orca.mark()
+    press("c")
+    ready = orca.wait_line(since, re.compile(r"\d+ of 40\.?"), 1.0)
+check(ready is not None, "the game runs: C says where the player is (%s)" % ready)
 
 answer(["1"], "fists", "1 wields the fists")
 answer(["q"], "fists damage: 5 HP. Range: 3 squares", "Q tells the fists' damage and range")
