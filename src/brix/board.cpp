@@ -5,6 +5,8 @@
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
 
+#include <cmath>
+
 // The player steps once per stepDelay while a direction key is held; left and right share the one timer, so with
 // both held the left step, tested first, takes each interval. Walking into an end of the board plays the wall and
 // leaves the player where they were.
@@ -54,6 +56,16 @@ void placeLoops()
         sound_place(Enemy.loopSound, Player.x, Player.y, float(Enemy.x), float(Enemy.y));
     if (sound_is_playing(Item.loopSound))
         sound_place(Item.loopSound, Player.x, Player.y, float(Item.x), float(Item.y));
+}
+
+int64_t listenerX()
+{
+    return int64_t(std::nearbyint(Player.x));
+}
+
+int64_t listenerY()
+{
+    return int64_t(std::nearbyint(Player.y));
 }
 
 // A jump lasts jumptime ms from the key press and cannot be restarted while it lasts.

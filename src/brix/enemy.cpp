@@ -6,13 +6,6 @@
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
 
-#include <cmath>
-
-static int64_t listenerSquare()
-{
-    return int64_t(std::nearbyint(Player.x));   // halves to the even square
-}
-
 void playPain()
 {
     sound_play(pains[size_t(randomBetween(1, 5))]);
@@ -20,8 +13,7 @@ void playPain()
 
 void enemyStepSound()
 {
-    sound_play_at(Enemy.steps[size_t(randomBetween(1, 5))], listenerSquare(), int64_t(std::nearbyint(Player.y)),
-                  Enemy.x, Enemy.y);
+    sound_play_at(Enemy.steps[size_t(randomBetween(1, 5))], listenerX(), listenerY(), Enemy.x, Enemy.y);
 }
 
 // Only here is the enemy's health looked at: a weapon's blow (keys come first in the frame) is seen in the same
@@ -42,7 +34,7 @@ void updateEnemy()
         return;
 
     if (Enemy.health <= 0) {
-        sound_play_at(Enemy.deathSound, listenerSquare(), int64_t(std::nearbyint(Player.y)), Enemy.x, Enemy.y);
+        sound_play_at(Enemy.deathSound, listenerX(), listenerY(), Enemy.x, Enemy.y);
         Enemy.dead = 1;
         sound_stop(Enemy.loopSound);
         enemySpawnTimer = now;

@@ -2,7 +2,10 @@
 #include "brix/game.h"
 
 #include "brix/board.h"
+#include "brix/combat.h"
+#include "brix/copter.h"
 #include "brix/enemy.h"
+#include "brix/items.h"
 #include "brix/later.h"
 #include "brix/settings.h"
 #include "brix/speech.h"
@@ -41,6 +44,7 @@ void loadGameSounds()
     loadSeries(steps, "step");
     loadSeries(pains, "pain");
     sound_load(Copter.loopSound, "copter.ogg", 1);
+    Copter.chasing = 0;   // a freshly loaded engine runs at its own rate, the patrol pitch
     sound_load(Copter.gunSound, "coptergun.ogg", 0);
     sound_load(Copter.offSound, "copteroff.ogg", 0);
     sound_load(Copter.onSound, "copteron.ogg", 0);

@@ -36,25 +36,28 @@ struct EnemyRecord {
 };
 
 // ---- the copter ---------------------------------------------------------------------------------------------
-// A new game sets off, damage, speed, lastMove, shootInterval, lastShot, range and direction; x, y, moveDelay
-// and chasing carry over. Its sounds are loaded at every game start and freed at its end.
+// A new game sets off, damage, speed, lastMove, shootInterval, lastShot, range and direction; x, y and moveDelay
+// carry over. chasing follows the engine sound, which is loaded afresh at every game start at its patrol pitch, so
+// loading it sets chasing to 0. Its sounds are loaded at every game start and freed at its end.
 struct CopterRecord {
-    int64_t x = 0, y = 0;        // square; y stays 0
+    int64_t x = 0, y = 0;        // square (it follows an enemy pushed off the board); y stays 0; grounded, it
+                                 // still takes an item on this square
     int64_t off = 1;             // 1: grounded
-    int64_t range = 0;           // squares within which it chases and shoots
-    int64_t damage = 0;          // health taken from the enemy per shot
-    int64_t speed = 0;           // ms per move
-    int64_t direction = 1;       // 1: towards maxpos, 0: towards 0
-    int64_t moveDelay = 0;       // ms per move in force; 0 until the copter first flies in the run
+    int64_t range = 0;           // squares within which it shoots; raised by power-ups
+    int64_t damage = 0;          // health taken from the enemy per shot; raised by the store and power-ups
+    int64_t speed = 0;           // ms per move in patrol, chase moves take 100 ms less; lowered by power-ups
+    int64_t direction = 1;       // patrol heading: 1 towards maxpos, 0 towards 0
+    int64_t moveDelay = 0;       // ms per move in force; 0 until the copter first flies in the run (the Y report)
     int64_t lastMove = 0;        // time of its last move
-    int64_t chasing = 0;         // 1 while in chase pitch
-    int64_t shootInterval = 0;   // ms between shots
-    int64_t lastShot = 0;        // time of its last shot
+    int64_t chasing = 0;         // 1 while the engine has the chase pitch
+    int64_t shootInterval = 0;   // ms between shots in a chase; lowered by power-ups down to 30
+    int64_t lastShot = 0;        // time of its last shot (or of the due time it passed with nothing in range)
     GameSound loopSound, gunSound, onSound, offSound;
 };
 
 // ---- the item on the board ----------------------------------------------------------------------------------
-// A new game sets taken; x and y carry over (the next spawn sets them). Its sounds are loaded at every game start.
+// A new game sets taken; x and y carry over (the next spawn sets them). Its sounds are loaded at every game start
+// and freed at its end.
 struct ItemRecord {
     int64_t x = 0, y = 0;        // square; y stays 0
     int64_t taken = 1;           // 1: no item on the board
@@ -66,12 +69,12 @@ struct ItemRecord {
 // the empty slot, wielded before any weapon is; slots 1 to 6 hold the weapons.
 struct WeaponRecord {
     std::string name;
-    int64_t damage = 0;          // health taken from the enemy per hit
-    int64_t range = 0;           // squares
-    int64_t ammo = 0;            // -1: unlimited
-    int64_t fireInterval = 0;    // ms between automatic shots; -1: one shot per key press
-    int64_t lastFire = 0;        // time of its last shot
-    int64_t pushAmount = 0;      // squares; -1: does not push
+    int64_t damage = 0;          // health taken from the enemy per hit; raised by the store and power-ups
+    int64_t range = 0;           // squares either side of the player; raised by power-ups
+    int64_t ammo = 0;            // rounds left, one per shot; -1: unlimited
+    int64_t fireInterval = 0;    // ms between automatic shots while Space is held; -1: one shot per key press
+    int64_t lastFire = 0;        // time of its last automatic shot
+    int64_t pushAmount = 0;      // squares the enemy is knocked away per hit; -1: does not push
     int64_t power = 0;           // ms added to the enemy's step interval per hit; -1: none
     GameSound drawSound, fireSound;
     std::vector<GameSound> hitSounds;   // slots 1 and 2
@@ -102,9 +105,9 @@ extern int64_t kills;            // enemies killed since the program started
 extern int64_t gameStartTime;    // base of the time survived: program start
 extern int64_t maxpos;           // highest square of the board; +10 per store purchase
 extern int64_t jumptime;         // ms a jump lasts; +250 per store purchase
-extern int64_t walkDelay;        // ms between steps on the ground; lowered by power-ups
-extern int64_t itemSpawnTime;    // ms from an item taken to the next one
-extern int64_t enemySpawnTime;   // ms from the enemy's death to its return
+extern int64_t walkDelay;        // ms between steps on the ground, 250 - 20k; power-ups lower it down to 90
+extern int64_t itemSpawnTime;    // ms from an item taken to the next one; lowered by power-ups
+extern int64_t enemySpawnTime;   // ms from the enemy's death to its return; lowered by power-ups
 extern int64_t enemySpawnTimer;  // enemy last died or spawned; the first enemy of a game may come at once
 extern int64_t currentWeapon;    // wielded slot; 0 is the empty slot
 extern float ambVolume;          // ambience loop volume, 0 to 100 (Page Up/Down may step 10 past either end);

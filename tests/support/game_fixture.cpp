@@ -107,3 +107,49 @@ std::string GameWorld::lastSpoken() const
 {
     return speechHistory.empty() ? std::string("<nothing>") : speechHistory.back();
 }
+
+// Far enough ahead that nothing comes by itself during a test.
+constexpr int64_t HELD_BACK_MS = 100000000;
+
+void GameInPlay::SetUp()
+{
+    GameWorld::SetUp();
+    startGame();
+    enemySpawnTimer = clockMs() + HELD_BACK_MS;
+    itemSpawnTimer = clockMs() + HELD_BACK_MS;
+}
+
+void GameInPlay::enemyStandsAt(int64_t x, int64_t health)
+{
+    Enemy.dead = 0;
+    Enemy.x = x;
+    Enemy.health = health;
+    Enemy.lastMove = clockMs() + HELD_BACK_MS;
+    Enemy.lastAttack = clockMs() + HELD_BACK_MS;
+}
+
+void GameInPlay::letEnemyWalk()
+{
+    Enemy.lastMove = clockMs();
+}
+
+void GameInPlay::itemLiesAt(int64_t x)
+{
+    Item.taken = 0;
+    Item.x = x;
+    sound_play(Item.loopSound);
+}
+
+GameInPlay::Placement GameInPlay::placementOf(const GameSound &s)
+{
+    SndSoundInfo info{};
+    EXPECT_TRUE(snd_inspect(s.handle, info)) << s.name;
+    return {info.pan, info.volume};
+}
+
+int64_t GameInPlay::frequencyOf(const GameSound &s)
+{
+    SndSoundInfo info{};
+    EXPECT_TRUE(snd_inspect(s.handle, info)) << s.name;
+    return info.frequency;
+}

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct GameSound;
+
 class GameWorld : public ::testing::Test {
 protected:
     static constexpr int64_t soundRate = 22050;    // the loopback device's rate, and the tones'
@@ -26,4 +28,22 @@ protected:
     std::string lastSpoken() const;
 
     std::string configFolder;
+};
+
+// A game started and running: the first enemy and the first item are held back until a test wants them.
+class GameInPlay : public GameWorld {
+protected:
+    void SetUp() override;
+
+    // The enemy on the board at square x with the given health, standing still and holding its blows.
+    void enemyStandsAt(int64_t x, int64_t health = 1000);
+    void letEnemyWalk();               // ... and from now on it walks towards the player again
+    void itemLiesAt(int64_t x);        // an item on the board at square x, its loop playing
+    // The placement a sound was last given: its pan and volume.
+    struct Placement {
+        int64_t pan;
+        double volume;
+    };
+    static Placement placementOf(const GameSound &s);
+    static int64_t frequencyOf(const GameSound &s);   // the rate it plays at, Hz
 };
