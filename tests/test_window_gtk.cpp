@@ -499,8 +499,8 @@ bool moveFocus(GtkWindow *w, bool toMainWindow)
     return windowActive(0) == toMainWindow;
 }
 
-// Lines come to the screen reader at least this far apart (it skips lines that come closer).
-constexpr gint64 SPEECH_GAP_US = 50000;
+// Lines come to the screen reader at least this far apart (it skips lines that come much closer).
+constexpr gint64 SPEECH_GAP_US = 25000;   // the pacing is 30 ms; a timer may be a millisecond early
 
 struct ComeBackCase {
     const char *name;
