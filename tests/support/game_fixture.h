@@ -25,7 +25,10 @@ protected:
     void tap(int64_t scanCode);       // down for one frame, then up for one frame
     void frames(int n);               // runs n game frames (each lets ~6 ms pass on the fake clock)
     void framesFor(int64_t ms);       // runs frames until at least ms have passed
+    void escape();                    // Escape until the game ends by it (within a few frames), then released
     std::string lastSpoken() const;
+    // The enemy's first death, just seen: level 2, one more kill, 5 to 10 dollars, its growl over, its fall heard.
+    void expectTheFirstKill(int64_t killsBefore);
 
     std::string configFolder;
 };

@@ -6,11 +6,10 @@ exits non-zero when a check failed.
 usage: fight_driver.py GAME_BINARY RESULT_FILE   (inside orca-session.sh, which exports OUTDIR)
 """
 import re
-import subprocess
 import sys
 import time
 
-from game_driver import Checks, OrcaSpeech, hold, main_menu, press, selected_row, start_program, wait_for, xdo
+from game_driver import Checks, OrcaSpeech, exit_from_main_menu, hold, main_menu, press, start_program, wait_for, xdo
 
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 check = Checks(RESULTS)
@@ -85,14 +84,5 @@ press("Escape")
 time.sleep(1.5)
 menu = main_menu(app)
 check(menu is not None, "Escape leads back to the main menu")
-if menu is not None:
-    xdo("key", "End")
-    check(wait_for(lambda: selected_row(menu) == "Exit"), "End selects Exit")
-    xdo("key", "Return")
-try:
-    code = game.wait(timeout=10)
-except subprocess.TimeoutExpired:
-    game.kill()
-    code = None
-check(code == 0, "Exit ends the program with exit code 0 (got %s)" % code)
+exit_from_main_menu(menu, game, check)
 check.exit()
