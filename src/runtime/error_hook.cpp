@@ -6,16 +6,22 @@
 #include "runtime/error_hook_testing.h"
 #include "runtime/internal/error_hook_snapshot.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <stddef.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -35,6 +41,8 @@ constexpr uint64_t STACK_REACH = 64 * 1024;        // bytes; a memory fault this
 constexpr size_t PASSED_VARIABLES = 4096;          // environment variables handed on to the report copy
 constexpr const char *REPORT_VARIABLE = "CRV_FAULT_REPORT";   // "code:descriptor", set for the report copy only
 constexpr const char *NO_POSITION_FILE = "OnError line support disabled";
+constexpr int HIGHEST_DESCRIPTOR = 4096;           // descriptors looked at for the accessibility bus
+constexpr const char *ACCESSIBILITY_BUS_MARK = "at-spi";   // in the name of the accessibility bus's socket
 
 struct FaultText {
     uint32_t code;
@@ -75,6 +83,10 @@ struct HookState {
     // The report copy's command line: the program's own, read when the hook is installed.
     std::vector<char> argumentText;
     std::vector<char *> arguments;
+    // The accessibility bus's socket as named in its address (the first byte 0 for an abstract name), read when
+    // the hook is installed; empty when unknown.
+    char accessibilityBus[sizeof(sockaddr_un::sun_path)] = {};
+    size_t accessibilityBusLength = 0;
     // The fault being reported.
     uint32_t code = 0;
     std::string module;
@@ -258,6 +270,56 @@ void say(const char *text)
     writeAll(STDERR_FILENO, text, textLength(text));
 }
 
+bool containsText(const char *s, size_t length, const char *part)
+{
+    size_t n = textLength(part);
+    for (size_t at = 0; at + n <= length; ++at) {
+        size_t i = 0;
+        while (i < n && s[at + i] == part[i])
+            ++i;
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
+bool isAccessibilityBus(const sockaddr_un &peer, socklen_t length)
+{
+    if (length <= offsetof(sockaddr_un, sun_path))
+        return false;
+    size_t nameLength = length - offsetof(sockaddr_un, sun_path);
+    if (peer.sun_path[0] != 0)
+        nameLength = textLength(peer.sun_path);   // a path: up to its terminating 0
+    else if (nameLength > 0 && peer.sun_path[nameLength - 1] == 0)
+        --nameLength;
+    if (hook.accessibilityBusLength && nameLength == hook.accessibilityBusLength) {
+        bool same = true;
+        for (size_t i = 0; i < nameLength && same; ++i)
+            same = peer.sun_path[i] == hook.accessibilityBus[i];
+        if (same)
+            return true;
+    }
+    return containsText(peer.sun_path, nameLength, ACCESSIBILITY_BUS_MARK);
+}
+
+// The program leaves the accessibility bus. A thread that faulted does not come back to answer the screen reader,
+// and a fault on the main thread leaves nobody to answer it at all: the screen reader would wait for each of its
+// questions to time out before it reads the report's box. Once the program has left, its questions fail at once.
+// (Only that connection ends: the program's other connections stay, and other threads go on as before.)
+void leaveAccessibilityBus()
+{
+    for (int fd = STDERR_FILENO + 1; fd < HIGHEST_DESCRIPTOR; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0 && peer.sun_family == AF_UNIX &&
+            isAccessibilityBus(peer, length))
+            shutdown(fd, SHUT_RDWR);
+    }
+}
+
 // Starts the report copy and waits for it to end.
 void reportInFreshCopy(int signal, const siginfo_t *info, const ucontext_t *uc, uint32_t code)
 {
@@ -309,8 +371,10 @@ void onFault(int signal, siginfo_t *info, void *context)
     *out++ = '\n';
     *out = 0;
     say(line);
-    if (hook.procedure.load())
+    if (hook.procedure.load()) {
+        leaveAccessibilityBus();
         reportInFreshCopy(signal, info, uc, code);
+    }
     // Nothing of the normal end runs (the settings are not saved), and whatever started the game learns that it
     // did not end well.
     _exit(128 + signal);
@@ -338,9 +402,56 @@ void readCommandLine()
     hook.arguments.push_back(nullptr);
 }
 
+// Keeps the socket name of a D-Bus address ("unix:path=P,guid=..." or "unix:abstract=A,...").
+void keepBusSocket(const std::string &address)
+{
+    for (const char *key : {"unix:path=", "unix:abstract="}) {
+        size_t at = address.find(key);
+        if (at == std::string::npos)
+            continue;
+        at += std::strlen(key);
+        std::string name = address.substr(at, address.find_first_of(",;", at) - at);
+        bool abstract = key[5] == 'a';
+        if (name.empty() || name.size() + abstract > sizeof hook.accessibilityBus)
+            return;
+        std::memcpy(hook.accessibilityBus + abstract, name.data(), name.size());
+        hook.accessibilityBus[0] = abstract ? 0 : hook.accessibilityBus[0];
+        hook.accessibilityBusLength = name.size() + abstract;
+        return;
+    }
+}
+
+// Where the accessibility bus is, found as the accessibility library finds it: the environment, or the property
+// that the bus's launcher puts on the X display's root window.
+void findAccessibilityBus()
+{
+    hook.accessibilityBusLength = 0;
+    if (const char *address = std::getenv("AT_SPI_BUS_ADDRESS")) {
+        keepBusSocket(address);
+        return;
+    }
+    if (!std::getenv("DISPLAY"))
+        return;
+    Display *d = XOpenDisplay(nullptr);
+    if (!d)
+        return;
+    Atom property = XInternAtom(d, "AT_SPI_BUS", True);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (property != 0 && XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1024, False, XA_STRING, &type,
+                                            &format, &count, &after, &data) == Success && data && format == 8)
+        keepBusSocket(std::string(reinterpret_cast<char *>(data), count));
+    if (data)
+        XFree(data);
+    XCloseDisplay(d);
+}
+
 void install()
 {
     readCommandLine();
+    findAccessibilityBus();
     // The main thread's handler runs on a stack of its own: with the thread's stack used up, it has none left.
     if (!hook.alternateStack) {
         void *mem = mmap(nullptr, ALTERNATE_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
