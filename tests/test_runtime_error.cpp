@@ -448,6 +448,7 @@ const FaultCase faultCases[] = {
     {"divide", SIGFPE, "Division by zero "},
     {"stack", SIGSEGV, "Stack overflow"},
     {"library", SIGSEGV, "Invalid memory access"},
+    {"inlined", SIGSEGV, "Invalid memory access"},
     {"thread", SIGSEGV, "Invalid memory access"},
 };
 

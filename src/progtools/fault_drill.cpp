@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <sys/mman.h>
 #include <thread>
 
@@ -28,12 +29,24 @@ constexpr int64_t DEEPEST = int64_t(1) << 40;   // never reached: it only tells 
 // On one line: the stack runs out at the call or on entry, and both are this line.
 [[gnu::noinline]] int64_t descend(int64_t d) { volatile char f[512]; f[d % 512] = 1; return d > DEEPEST ? 0 : descend(d + 1) + f[0]; }   // drill: stack
 
+// A page that exists but cannot be read.
+const void *unreadablePage()
+{
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return page == MAP_FAILED ? nullptr : page;
+}
+
 [[gnu::noinline, gnu::no_sanitize("undefined")]] void measureUnreadableText()
 {
-    // A page that exists but cannot be read: the library faults on its first byte.
-    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const char *text = page == MAP_FAILED ? nullptr : static_cast<const char *>(page);
+    const char *text = static_cast<const char *>(unreadablePage());
     drillSink = int64_t(std::strlen(text));   // drill: library
+}
+
+// The library's code that reads the numbers is compiled into this procedure (inlined), where the fault happens.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void addUnreadableNumbers()
+{
+    const int64_t *numbers = static_cast<const int64_t *>(unreadablePage());
+    drillSink = std::accumulate(numbers, numbers + 4, int64_t(0));   // drill: inlined
 }
 
 [[gnu::noinline, gnu::no_sanitize("undefined")]] void writeThroughNullOnThread()
@@ -54,6 +67,8 @@ bool faultDrill(const std::string &kind)
         drillSink = descend(0);
     else if (kind == "library")
         measureUnreadableText();
+    else if (kind == "inlined")
+        addUnreadableNumbers();
     else if (kind == "thread")
         std::thread(writeThroughNullOnThread).join();
     else

@@ -10,6 +10,8 @@
 //   divide      divides an integer by zero                          division by zero
 //   stack       calls itself until the stack is used up             stack overflow
 //   library     has the C library measure a string it cannot read   invalid memory access, inside the library
+//   inlined     has the C++ library add numbers it cannot read      invalid memory access, in library code
+//               (std::accumulate, compiled into the drill itself)   inlined into the game's
 //   thread      writes through a null pointer on a thread of its own
 // Returns false, without a fault, for a kind it does not know.
 bool faultDrill(const std::string &kind);

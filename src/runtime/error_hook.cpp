@@ -152,18 +152,24 @@ void writeAll(int fd, const void *data, size_t length)
     }
 }
 
-// Copies memory of this process into the file from the address up, until an unreadable page or the limit. The
-// kernel reads the memory: an unmapped page makes the write fail instead of faulting (and a sanitizer's check of
-// the buffer, which would object to the stack's red zones, is not asked).
-uint64_t copyMemory(int fd, uint64_t from, uint64_t limit)
+// Copies memory of this process into the file from the address up, until an unreadable page or the limit; returns
+// the length copied. Unreadable pages at the start are skipped (up to the reach), and `from` moves past them: a
+// stack that has run out leaves its stack pointer beneath the last page it could use. The kernel reads the memory:
+// an unmapped page makes the write fail instead of faulting (and a sanitizer's check of the buffer, which would
+// object to the stack's red zones, is not asked).
+uint64_t copyMemory(int fd, uint64_t &from, uint64_t limit, uint64_t reach)
 {
-    uint64_t at = from;
+    uint64_t first = from, at = from;
     while (at - from < limit) {
         uint64_t chunkEnd = (at / COPY_CHUNK + 1) * COPY_CHUNK;
         uint64_t length = std::min(chunkEnd, from + limit) - at;
         long n = syscall(SYS_write, fd, reinterpret_cast<const void *>(at), length);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n <= 0 && at == from && chunkEnd - first <= reach) {
+            from = at = chunkEnd;   // nothing copied yet: try the next page
+            continue;
+        }
         if (n <= 0)
             break;
         at += uint64_t(n);
@@ -238,7 +244,7 @@ int writeSnapshot(int signal, const siginfo_t *info, const ucontext_t *uc, uint3
     h.mapsLength = copyFile(fd, "/proc/self/maps");
     h.stackOffset = h.mapsOffset + h.mapsLength;
     h.stackStart = sp & ~uint64_t(7);
-    h.stackLength = h.registerCount ? copyMemory(fd, h.stackStart, STACK_COPY_LIMIT) : 0;
+    h.stackLength = h.registerCount ? copyMemory(fd, h.stackStart, STACK_COPY_LIMIT, STACK_REACH) : 0;
     if (pwrite(fd, &h, sizeof h, 0) != ssize_t(sizeof h)) {
         close(fd);
         return -1;
