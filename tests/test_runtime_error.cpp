@@ -479,6 +479,15 @@ TEST(RealFaults, OutsideTheGameNoStatementIsNamed)
     EXPECT_EQ(boxes[0], OPENING + "\nInvalid memory access" + QUESTION) << context;
 }
 
+TEST(RealFaults, TwoThreadsFaultingAtOnceGiveOneReport)
+{
+    ProgramRun run = runFaultProgram({"CRV_TEST_HEADLESS=1", "CRV_TEST_FAULT=two-threads"});
+    std::string context = "--- output:\n" + run.out + "--- errors:\n" + run.err;
+    EXPECT_TRUE(run.finished) << "hung: " << context;
+    EXPECT_EQ(run.exitCode(), 128 + SIGSEGV) << context;
+    EXPECT_EQ(boxTexts(run.out).size(), 1u) << context;
+}
+
 TEST(RealFaults, AFaultWhileTheReportRunsEndsTheProgram)
 {
     ProgramRun run = runFaultProgram({"CRV_TEST_HEADLESS=1", "CRV_TEST_FAULT=divide", "CRV_TEST_FAULT_IN_REPORT=1"});

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -25,7 +27,6 @@
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
-#include <vector>
 
 extern char **environ;
 
@@ -260,8 +261,9 @@ void prepareEnvironment(uint32_t code, int snapshot)
     out = appendNumber(out, code, 16);
     *out++ = ':';
     if (snapshot < 0)
-        *out++ = '-', snapshot = 1;
-    out = appendNumber(out, uint64_t(snapshot), 10);
+        out = appendText(out, "-1");
+    else
+        out = appendNumber(out, uint64_t(snapshot), 10);
     *out = 0;
     size_t n = 0;
     for (char **e = environ; e && *e && n < PASSED_VARIABLES; ++e)

@@ -1,7 +1,7 @@
 // The game with a processor fault made on purpose, for the tests of the runtime-error report. Only the tests build
 // it. CRV_TEST_FAULT names the fault: a kind of the fault drill (null-write, divide, stack, library, thread), which
-// faults at a known statement of a game module, or "outside", a write through a null pointer here, in no game
-// module at all.
+// faults at a known statement of a game module; "outside", a write through a null pointer here, in no game
+// module at all; or "two-threads", such a write on two threads at once.
 //
 // By default the whole game starts and the fault comes once the main window has been up for a moment, as it would
 // in play. With CRV_TEST_HEADLESS=1 only what the report needs is started, on the headless desktop: every message
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -34,6 +35,11 @@ void fault()
     std::string k = kind ? kind : "";
     if (k == "outside")
         writeThroughNullOutsideTheGame();
+    else if (k == "two-threads") {
+        std::thread other(writeThroughNullOutsideTheGame);
+        writeThroughNullOutsideTheGame();
+        other.join();
+    }
     else if (!faultDrill(k))
         std::fprintf(stderr, "fault_main: no fault named \"%s\"\n", k.c_str());
 }
