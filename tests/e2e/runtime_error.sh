@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Under the Orca screen reader: a processor fault in the running game brings up the runtime-error box, which Orca
 # reads with the module, the line and what went wrong (the game that faulted has left the accessibility bus, so
-# Orca is not held up by questions that it would never answer). No leaves the clipboard as it was; Yes puts exactly those
-# details on it, and they are still there once the game has ended, until another program copies something. Either
-# way the game ends with a failure status. The faults: a write through a null pointer on a thread of the game's own
-# (answered No), and one on the main thread (answered Yes), both at known statements of the game module progtools.
+# Orca is not held up by questions that it would never answer). No leaves the clipboard as it was; Yes puts
+# exactly those details on it, and they are still there once the game has ended, until another program copies
+# something. Either way the game ends with a failure status. The faults: a write through a null pointer on a thread
+# of the game's own (answered No), and one on the main thread (answered Yes), both at known statements of the game
+# module progtools.
 # usage: runtime_error.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
 FAULTY=$(realpath "$2")/corvanta_e2e_fault
@@ -19,6 +20,8 @@ cat >"$E2E_ROOT/inside.sh" <<'INSIDE'
 cd "$E2E_ROOT" || exit 1
 reports() { grep -a -c "SPEECH OUTPUT: 'A runtime error occured." "$OUTDIR/orca-debug.log"; }
 clipboard() { xclip -selection clipboard -o 2>/dev/null; }
+# Waits until the command succeeds (a hang guard of 10 s only).
+until_true() { for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done; return 1; }
 # The processes of the program still there, by what they are: the game or its report, or the clipboard's keeper.
 left() {
     local p
@@ -48,29 +51,31 @@ for i in range(desktop.get_child_count()):
     app = desktop.get_child_at_index(i)
     if app is not None:
         print(app.get_process_id())' >"$RESULTS/$name.apps" 2>&1
-    sleep 0.5
     xdotool key --clearmodifiers $keys
-    for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
-    kill -0 $game 2>/dev/null && { echo "$name: still running" >>"$RESULTS/steps"; kill -9 $game; }
+    until_true eval '! kill -0 $game 2>/dev/null' \
+        || { echo "$name: still running" >>"$RESULTS/steps"; kill -9 $game; }
     wait $game
     echo $? >"$RESULTS/$name.exit"
-    sleep 0.3
+    # The game waited for its report, and the report for the keeper to own the clipboard: all is settled now,
+    # but for the window system, which takes down the windows of a program that has gone in its own time.
     clipboard >"$RESULTS/$name.clipboard"
     left >"$RESULTS/$name.left"
-    xdotool search --onlyvisible --name '^(Vexo Runtime Error|Corvanta 1\.1\.1\.488, 125)$' 2>/dev/null \
-        | wc -l >"$RESULTS/$name.windows"
+    until_true eval '[ -z "$(windows_left)" ]'
+    windows_left | wc -l >"$RESULTS/$name.windows"
 }
+windows_left() { xdotool search --onlyvisible --name '^(Vexo Runtime Error|Corvanta 1\.1\.1\.488, 125)$' 2>/dev/null; }
 printf 'before the fault' | xclip -selection clipboard
 fault thread "alt+n" no
 fault null-write Return yes
 # Another program copies something: the keeper lets the clipboard go and ends.
 printf 'copied later' | xclip -selection clipboard
-sleep 0.5
+until_true eval '[ -z "$(left)" ]'
 left >"$RESULTS/later.left"
 clipboard >"$RESULTS/later.clipboard"
 INSIDE
 export FAULTY RESULTS E2E_ROOT PY
-cd "$E2E_ROOT" && WM=openbox bash "$E2E_DIR/orca-session.sh" "$OUT" bash "$E2E_ROOT/inside.sh" >"$E2E_ROOT/session.log" 2>&1
+cd "$E2E_ROOT" && WM=openbox bash "$E2E_DIR/orca-session.sh" "$OUT" bash "$E2E_ROOT/inside.sh" \
+    >"$E2E_ROOT/session.log" 2>&1
 
 # Orca's speech, whole (a line of speech may run over several lines of the log).
 spoken=$($PY - "$OUT/orca-debug.log" <<'PYTHON'
@@ -98,10 +103,12 @@ for run in "no thread" "yes null-write"; do
         || fail "$name: windows left: $(cat "$RESULTS/$name.windows" 2>/dev/null)"
     ! grep -qx "$name: still running" "$RESULTS/steps" || fail "$name: the game was still running after the answer"
     read -r game report <"$RESULTS/$name.pids"
-    if [ -n "${report:-}" ] && grep -qx "$report" "$RESULTS/$name.apps" && ! grep -qx "$game" "$RESULTS/$name.apps"; then
+    apps=$(tr '\n' ' ' <"$RESULTS/$name.apps")
+    if [ -n "${report:-}" ] && grep -qx "$report" "$RESULTS/$name.apps" && ! grep -qx "$game" "$RESULTS/$name.apps"
+    then
         pass "$name: the screen reader saw the report's box, and the game that faulted had left"
     else
-        fail "$name: applications seen by the screen reader: $(tr '\n' ' ' <"$RESULTS/$name.apps"); game $game, report ${report:-none}"
+        fail "$name: applications seen by the screen reader: $apps; game $game, report ${report:-none}"
     fi
 done
 
