@@ -256,15 +256,16 @@ int clipboardKeepers(const std::string &program)
     return count;
 }
 
-// Waits (as a hang guard only) until no keeper of the program is left.
-bool keepersGone(const std::string &program)
+// Waits until the program has that many keepers (a keeper that has just lost the clipboard takes a moment to
+// end; the wait is a hang guard only) and returns how many it has.
+int keepersSettleAt(const std::string &program, int count)
 {
-    for (int i = 0; i < 200; ++i) {
-        if (clipboardKeepers(program) == 0)
-            return true;
+    int now = clipboardKeepers(program);
+    for (int i = 0; i < 200 && now != count; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        now = clipboardKeepers(program);
     }
-    return false;
+    return now;
 }
 
 std::string thisProgram()
@@ -320,7 +321,7 @@ TEST_F(ReportBox, YesCopiesTheDetailsNoLeavesTheClipboardAlone)
     headless_answer_message_boxes({MB_ANSWER_YES});
     reportRuntimeError();
     EXPECT_EQ(x.read(), std::optional<std::string>("File: menu\nLine: 77\n\nStack overflow"));
-    EXPECT_EQ(clipboardKeepers(program), 1);
+    EXPECT_EQ(keepersSettleAt(program, 1), 1);
 
     error_hook_set_record(FAULT_ACCESS_VIOLATION, "brix", 5);
     headless_answer_message_boxes({MB_ANSWER_NO});
@@ -333,7 +334,7 @@ TEST_F(ReportBox, YesCopiesTheDetailsNoLeavesTheClipboardAlone)
     reportRuntimeError();
     EXPECT_EQ(x.read(), std::optional<std::string>("\nDivision by zero "));
     x.takeOver();
-    EXPECT_TRUE(keepersGone(program)) << "a keeper stays after another program took the clipboard";
+    EXPECT_EQ(keepersSettleAt(program, 0), 0) << "a keeper stays after another program took the clipboard";
 }
 
 // ---- real faults of a real program ----
@@ -509,9 +510,9 @@ TEST(RealFaults, YesLeavesTheDetailsOnTheClipboardAfterTheProgramHasEnded)
     EXPECT_EQ(x.read(), "File: progtools\nLine: " + std::to_string(drillLine("null-write")) +
                             "\n\nInvalid memory access")
         << context;
-    EXPECT_EQ(clipboardKeepers(FAULT_PROGRAM), 1) << context;
+    EXPECT_EQ(keepersSettleAt(FAULT_PROGRAM, 1), 1) << context;
     x.takeOver();
-    EXPECT_TRUE(keepersGone(FAULT_PROGRAM)) << "a keeper stays after another program took the clipboard";
+    EXPECT_EQ(keepersSettleAt(FAULT_PROGRAM, 0), 0) << "a keeper stays after another program took the clipboard";
 }
 
 } // namespace
