@@ -19,7 +19,7 @@
 extern char **environ;
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-                           const std::string &cwd)
+                           const std::string &cwd, const std::string &errorFile)
 {
     int fds[2];
     if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0)
@@ -38,12 +38,20 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::vect
     envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        setpgid(0, 0);   // a group of its own: whatever it starts ends with it
         dup2(fds[1], 1);
+        if (!errorFile.empty()) {
+            int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (err >= 0)
+                dup2(err, 2);
+        }
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(126);
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
     }
+    if (pid_ > 0)
+        setpgid(pid_, pid_);   // as the child does: whichever comes first
     close(fds[1]);
     out_ = fds[0];
 }
@@ -51,7 +59,7 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv, const std::vect
 ChildProcess::~ChildProcess()
 {
     if (pid_ > 0 && status_ == -2) {
-        kill(pid_, SIGTERM);
+        kill(-pid_, SIGTERM);
         for (int i = 0; i < 100; ++i) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
                 status_ = -1;
@@ -59,6 +67,7 @@ ChildProcess::~ChildProcess()
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        kill(-pid_, SIGKILL);   // anything of the group still there
         if (status_ == -2) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);

@@ -9,10 +9,10 @@
 class ChildProcess {
 public:
     // Starts argv[0] (looked up on PATH) with the extra environment entries ("NAME=value") in the folder cwd ("" for
-    // the test's own).
+    // the test's own); its error output goes to errorFile when one is named.
     explicit ChildProcess(const std::vector<std::string> &argv, const std::vector<std::string> &env = {},
-                          const std::string &cwd = "");
-    ~ChildProcess();   // ends it (SIGTERM, then SIGKILL) when it still runs
+                          const std::string &cwd = "", const std::string &errorFile = "");
+    ~ChildProcess();   // ends it and what it started (its process group) when it still runs
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
 
