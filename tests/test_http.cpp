@@ -111,6 +111,7 @@ TEST_F(HttpTest, APostWithoutDataSendsAnEmptyBodyAndReadsNothingFromTheStandardI
     EXPECT_EQ(got[0].method, "POST");
     EXPECT_EQ(got[0].body, "");
     EXPECT_EQ(got[0].header("Content-Length"), "0");
+    EXPECT_EQ(got[0].header("Transfer-Encoding"), "");   // not a body of unknown length, read from elsewhere
 }
 
 TEST_F(HttpTest, EachMethodSendsItsWord)
@@ -249,6 +250,7 @@ TEST_F(HttpTest, AnErrorStatusIsAnAnswerForARequest)
 TEST_F(HttpTest, AnEndlessBodyFailsAtTheSizeLimit)
 {
     http_set_largest_body(1 << 20);
+    setHttpTimeouts(5000, 3000);   // only a broken limit makes the time run out
     TestAnswer endless;
     endless.endless = true;
     server.answer("/endless", endless);
@@ -256,6 +258,7 @@ TEST_F(HttpTest, AnEndlessBodyFailsAtTheSizeLimit)
     EXPECT_EQ(a.status, "0");
     EXPECT_EQ(a.body, "");
     EXPECT_EQ(a.finished, 0);
+    EXPECT_EQ(a.error.find("timed out"), std::string::npos) << a.error;
     const std::string file = folder + "/endless.bin";
     EXPECT_EQ(downloadFile(server.url("/endless"), file), 0);
     EXPECT_FALSE(access(file.c_str(), F_OK) == 0);
@@ -304,6 +307,12 @@ TEST_F(HttpTest, ADownloadToAFileThatCannotBeCreatedContactsNobody)
     SilentListener silent;
     EXPECT_EQ(downloadFile(silent.url("/softs/CRVLinux.zip"), folder + "/no such folder/CRVLinux.zip"), 0);
     EXPECT_EQ(downloadFile(silent.url("/softs/CRVLinux.zip"), ""), 0);
+    // A link in the file's place (planted in a shared folder) is not written through.
+    const std::string precious = folder + "/precious.txt";
+    ASSERT_TRUE(writeWholeFile(precious, "the player's own file\n"));
+    ASSERT_EQ(symlink(precious.c_str(), (folder + "/CRVLinux.zip").c_str()), 0);
+    EXPECT_EQ(downloadFile(silent.url("/softs/CRVLinux.zip"), folder + "/CRVLinux.zip"), 0);
+    EXPECT_EQ(readWholeFile(precious), "the player's own file\n");
     EXPECT_EQ(silent.knocks(), 0);
     EXPECT_EQ(downloadFile("", folder + "/x"), 0);
 }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +60,11 @@ protected:
         fs::create_directories(installation);
         fs::create_directories(working);
         ASSERT_TRUE(writeWholeFile(installation + "/" + INSTALLATION_MARKER, "updates itself\n"));
+        // An updater that does nothing, and a game that ends with a failure: an archive wrongly taken for genuine
+        // ends the test program, and the failure shows.
+        exitCode = 3;
+        ASSERT_TRUE(writeWholeFile(installation + "/" + UPDATER_PROGRAM, "#!/bin/sh\nexit 0\n"));
+        ASSERT_EQ(chmod((installation + "/" + UPDATER_PROGRAM).c_str(), 0755), 0);
         update_package_use_installation(installation);
         ASSERT_TRUE(update_make_key_pair(publicKey, secretKey));
         update_package_use_public_key(publicKey);
@@ -70,6 +76,7 @@ protected:
     }
     void TearDown() override
     {
+        exitCode = 0;
         unsetenv("CRV_SERVER_URL");
         EXPECT_EQ(chdir(previousFolder.c_str()), 0);
         update_package_use_installation("");
@@ -244,6 +251,7 @@ TEST_F(UpdateCheckTest, AGenuineUpdateStartsTheUpdaterAndEndsTheGame)
     const std::string archive = makeZip(releaseItems("1.2.0"));
     offer(archive, secretKey);
     headless_answer_message_boxes({MB_ANSWER_YES});
+    exitCode = 0;
     EXPECT_EXIT(checkForUpdate(1), ::testing::ExitedWithCode(0), "");
     for (int i = 0; i < 250 && !fs::exists(note); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

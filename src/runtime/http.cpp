@@ -257,7 +257,9 @@ int64_t downloadFile(const std::string &url, const std::string &fileName)
     if (url.empty() || fileName.empty())
         return 0;
     initCurlOnce();
-    int fd = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A link in the file's place is not followed: in a folder others can write to, it could name any file of the
+    // player's, which the download would overwrite.
+    int fd = open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return 0;
     CURL *curl = curl_easy_init();
