@@ -248,6 +248,9 @@ TEST_F(UpdateCheckTest, AGenuineUpdateStartsTheUpdaterAndEndsTheGame)
                                "| head -c 8)\" > " + shellQuote(note) + ".part && mv " + shellQuote(note) + ".part " +
                                shellQuote(note) + "\n"));
     ASSERT_EQ(chmod((installation + "/" + UPDATER_PROGRAM).c_str(), 0755), 0);
+    // An updater in the working folder is never the one started.
+    ASSERT_TRUE(writeWholeFile(working + "/" + UPDATER_PROGRAM, "#!/bin/sh\necho decoy > " + shellQuote(note) + "\n"));
+    ASSERT_EQ(chmod((working + "/" + UPDATER_PROGRAM).c_str(), 0755), 0);
     const std::string archive = makeZip(releaseItems("1.2.0"));
     offer(archive, secretKey);
     headless_answer_message_boxes({MB_ANSWER_YES});

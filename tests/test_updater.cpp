@@ -364,6 +364,21 @@ TEST_F(UpdaterProgramTest, TheUpdaterTakesNoArguments)
     EXPECT_EQ(readWholeFile(started), "");
 }
 
+// The archive that the build's release-archive target packs (CMake's zip writer, with sizes after the data) is one
+// the updater reads.
+TEST_F(UpdaterTest, AnArchivePackedByTheBuildIsRead)
+{
+    const std::string release = root + "/release";
+    ASSERT_TRUE(unpackRelease(releaseItems("packed"), release));
+    ASSERT_EQ(runShell("cd " + shellQuote(release) + " && " + shellQuote(CRV_CMAKE) + " -E tar cf " +
+                       shellQuote(archivePath()) + " --format=zip corvanta crv-updater crv-installation.txt "
+                       "version.txt data"), 0);
+    publish(readWholeFile(archivePath()), secretKey);
+    std::string why;
+    ASSERT_TRUE(update_install(plan(), why)) << why;
+    EXPECT_EQ(snapshot(installation), snapshot(release));
+}
+
 // The publisher's tool: a key pair, a signature the updater accepts, and a secret key never written over.
 TEST_F(UpdaterTest, TheSigningToolSignsWhatTheUpdaterAccepts)
 {
