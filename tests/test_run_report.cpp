@@ -174,11 +174,11 @@ TEST_F(RunReportTest, WithoutAServerNothingIsAskedAndTheCountStays)
 TEST_F(RunReportTest, TheServerIsTheBuildSettingUnlessTheEnvironmentNamesOne)
 {
     unsetenv("CRV_SERVER_URL");
-    EXPECT_EQ(projectServerUrl(), CRV_TEST_BUILT_SERVER_URL);
+    EXPECT_EQ(web_server_url(), CRV_TEST_BUILT_SERVER_URL);
     useServer("https://games.example.org:8443//");
-    EXPECT_EQ(projectServerUrl(), "https://games.example.org:8443");
+    EXPECT_EQ(web_server_url(), "https://games.example.org:8443");
     useServer("");
-    EXPECT_EQ(projectServerUrl(), "");
+    EXPECT_EQ(web_server_url(), "");
 }
 
 TEST_F(RunReportTest, TheUserNameIsTheLogOnName)

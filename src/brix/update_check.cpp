@@ -70,7 +70,7 @@ void offerUpdate(const std::string &server, const std::string &latest)
 
 void checkForUpdate(int64_t quiet)
 {
-    const std::string server = projectServerUrl();
+    const std::string server = web_server_url();
     if (server.empty())
         return;
     setHttpTimeouts(CONNECT_TIMEOUT_MS, TRANSFER_TIMEOUT_MS);

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-std::string projectServerUrl()
+std::string web_server_url()
 {
     const char *fromEnvironment = std::getenv("CRV_SERVER_URL");
     std::string url = fromEnvironment ? fromEnvironment : CRV_SERVER_URL;

@@ -5,4 +5,4 @@
 
 // The server's base URL (scheme, host, optional port; no trailing slash): the environment variable CRV_SERVER_URL
 // when it is set, else the one the game was built with. Empty: there is no server, and no request is made.
-std::string projectServerUrl();
+std::string web_server_url();

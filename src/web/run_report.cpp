@@ -62,7 +62,7 @@ void reportRun(const std::string &product, const std::string &versionText)
 
 void postRunReport(const std::string &product, const std::string &versionText)
 {
-    const std::string server = projectServerUrl();
+    const std::string server = web_server_url();
     if (server.empty())
         return;
     const std::string body = "product=" + formField(product) + "&version=" + formField(versionText) +
@@ -72,7 +72,7 @@ void postRunReport(const std::string &product, const std::string &versionText)
 
 void fetchRunCount(const std::string &product)
 {
-    const std::string server = projectServerUrl();
+    const std::string server = web_server_url();
     if (server.empty())
         return;
     takeRunCount(httpRequest(HTTP_GET, server + "/projects/" + product + "runs.txt", ""));
