@@ -2,7 +2,8 @@
 # progtools, sound, key, time, web) includes no header of runtime/internal/, no test header of the runtime, and
 # no library header. Fails with the offending lines listed.
 #   cmake -DSOURCE_DIR=<project> -P runtime_boundary.cmake
-set(SERVICE_HEADERS clock error_hook files keyboard pack preferences sound_engine speech_output window)
+set(SERVICE_HEADERS clock error_hook files http keyboard pack preferences sound_engine speech_output update_package
+    window)
 set(GAME_MODULES brix structs menu progtools sound key time web)
 
 set(files ${SOURCE_DIR}/src/main.cpp)
