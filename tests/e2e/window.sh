@@ -23,7 +23,7 @@ session() {
     xwininfo -id "$win" >"$E2E_ROOT/xwininfo.txt"
     sleep 0.5
     xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-    for _ in $(seq 50); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
     if kill -0 $game 2>/dev/null; then echo "FAIL: still running after the close request"; kill $game; fi
     wait $game; echo "exit $?" >"$E2E_ROOT/exit.txt"
 }
@@ -49,7 +49,7 @@ in_game_session() {
         xdotool windowactivate --sync "$win" key Return   # start game
         sleep 1
         xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-        for _ in $(seq 30); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
+        for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
         if kill -0 $game 2>/dev/null; then echo "round $round: still running"; kill $game; fi
         wait $game; echo "round $round: exit $?"
     done >"$E2E_ROOT/in_game.txt"

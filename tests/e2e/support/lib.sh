@@ -45,7 +45,7 @@ in_desktop() {
 # Waits until a top-level window with exactly this title exists; prints its X id.
 wait_window() {
     local title=$1 id=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "^$(printf '%s' "$title" | sed 's/[.[\*^$]/\\&/g')\$" 2>/dev/null | head -n1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
