@@ -13,6 +13,9 @@
 struct GameSound;
 
 class GameWorld : public ::testing::Test {
+public:
+    static void soundPlaysFor(int64_t ms);   // the loopback device plays on by ms
+
 protected:
     static constexpr int64_t soundRate = 22050;    // the loopback device's rate, and the tones'
     static constexpr int64_t toneFrames = 22050;   // every sound of the tone pack lasts a second
@@ -26,6 +29,9 @@ protected:
     void frames(int n);               // runs n game frames (each lets ~6 ms pass on the fake clock)
     void framesFor(int64_t ms);       // runs frames until at least ms have passed
     std::string lastSpoken() const;
+    // From now on the loopback device plays on by as long as the game sleeps (so a sound the game waits for
+    // ends); until then it moves only when a test renders it.
+    void soundFollowsTheClock();
 
     std::string configFolder;
 };
