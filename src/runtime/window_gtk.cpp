@@ -603,7 +603,12 @@ public:
         gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);   // Return presses OK
         gtk_widget_set_size_request(entry, 465, 21);
         gtk_fixed_put(GTK_FIXED(fixed), entry, 10, 32);
-        gtk_label_set_mnemonic_widget(GTK_LABEL(label), entry);     // the screen reader names the field after it
+        // The screen reader names the field after the message.
+        AtkObject *field = gtk_widget_get_accessible(entry);
+        AtkObject *question = gtk_widget_get_accessible(label);
+        atk_object_add_relationship(field, ATK_RELATION_LABELLED_BY, question);
+        atk_object_add_relationship(question, ATK_RELATION_LABEL_FOR, field);
+        atk_object_set_name(field, message.c_str());
         GtkWidget *ok = gtk_button_new_with_label("OK");
         gtk_widget_set_size_request(ok, 80, 25);
         gtk_fixed_put(GTK_FIXED(fixed), ok, 210, 67);
