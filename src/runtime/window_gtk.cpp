@@ -266,13 +266,18 @@ void buildButton(GtkGadget &g, int64_t gadget, const std::string &text)
     g_signal_connect(g.inner, "clicked", G_CALLBACK(onButtonClicked), GINT_TO_POINTER(int(gadget) + 1));
 }
 
+// The text goes into a new buffer with the caret on its first line, and only then into the view: had the caret
+// moved in the view itself, the screen reader would take those moves for the player's reading and then stay
+// silent when the text takes the focus.
 void setTextAreaText(GtkWidget *view, const std::string &text)
 {
-    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    GtkTextBuffer *buffer = gtk_text_buffer_new(nullptr);
     gtk_text_buffer_set_text(buffer, text.c_str(), -1);
     GtkTextIter start;
     gtk_text_buffer_get_start_iter(buffer, &start);
-    gtk_text_buffer_place_cursor(buffer, &start);   // the reading starts at the first line
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+    g_object_unref(buffer);
 }
 
 class GtkBackend final : public DesktopBackend {
