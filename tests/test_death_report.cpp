@@ -17,6 +17,7 @@
 #include "support/game_fixture.h"
 
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct ReportCase {
     int64_t enemySpeed;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const ReportCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeathReportTextTest : public GameWorld, public ::testing::WithParamInterface<ReportCase> {};
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -18,6 +19,11 @@ struct ParseCase {
     std::string text;
     int64_t value;
 };
+
+void PrintTo(const ParseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ParseIntegerTest : public ::testing::TestWithParam<ParseCase> {};
 

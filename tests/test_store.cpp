@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,6 +131,11 @@ struct PurchaseCase {
     std::string offered;     // the number the prompt offers
     void (*effect)(Upgrades &);   // what the purchase changes; nullptr: refused, nothing changes
 };
+
+void PrintTo(const PurchaseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PurchaseTest : public StoreTest, public ::testing::WithParamInterface<PurchaseCase> {};
 

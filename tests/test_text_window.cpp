@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct DismissCase {
     std::function<void()> player;   // what the player does once the window is up
     std::string result;
 };
+
+void PrintTo(const DismissCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TextWindowTest : public DesktopTest, public ::testing::WithParamInterface<DismissCase> {};
 
@@ -181,6 +187,11 @@ struct PromptCase {
     PromptAnswer keys;
     std::string result;
 };
+
+void PrintTo(const PromptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PromptTest : public DesktopTest, public ::testing::WithParamInterface<PromptCase> {};
 
