@@ -239,8 +239,8 @@ TEST_F(StoreTest, SOpensTheStoreInTheGame)
 }
 
 // The keys the player presses in the store are the store's: once it is left, none of them acts in the game (E
-// and Return leave it, Up at the top of the list moves nothing, and none of them may speak the gun's line or jump
-// afterwards), however quickly they were pressed and let go.
+// and Return leave it, Up at the top of the list and Escape do nothing there, and none of them may speak the gun's
+// line, jump or end the game afterwards), however quickly they were pressed and let go.
 TEST_F(StoreTest, KeysPressedInTheStoreStayThere)
 {
     constexpr int64_t KEY_RETURN = 0x1C;
@@ -253,6 +253,7 @@ TEST_F(StoreTest, KeysPressedInTheStoreStayThere)
     headless_post(lookAtStore, nullptr);   // taken by the frame's own fetch
     release(KEY_S);
     key(KEY_UP, 0x26, 0);
+    key(KEY_ESCAPE, VK_ESCAPE, 0);
     key(KEY_E, 'E', U'e');
     key(KEY_RETURN, VK_RETURN, 0);
     frames(1);   // S: the store, up to the Return that leaves it
