@@ -44,4 +44,13 @@ dbus-run-session -- bash -c '
         { share = (\$5 - \$3) / 1e9 / s * 100; total += share;
           if (share > 0.05 || \$1 == main) printf \"  %-8s %-16s %6.2f %%\n\", (\$1 == main ? \"main\" : \$1), \$2, share }
         END { printf \"  %-25s %6.2f %%\n\", \"all threads\", total }"
-'
+' 2>"$work/session.log"   # the session bus's own chatter
+if [ -x "$build/bench/frame_rhythm" ]; then
+    "$build/bench/frame_rhythm" "$seconds" >"$work/rhythm.txt" & rhythm=$!
+    sleep 1
+    r1=$(cut -d" " -f1 "/proc/$rhythm/schedstat"); sleep $((seconds - 2)); r2=$(cut -d" " -f1 "/proc/$rhythm/schedstat")
+    wait $rhythm
+    awk -v ns=$((r2 - r1)) -v s=$((seconds - 2)) \
+        '{ printf "  the frame\047s two waits alone: %.2f %% (%s frames in %d s)\n", ns / 1e9 / s * 100, $1, s + 2 }' \
+        "$work/rhythm.txt"
+fi

@@ -6,9 +6,11 @@
 set -euo pipefail
 
 build_pkgs=(build-essential cmake pkg-config libgtk-3-dev libopenal-dev libopenal1 libvorbis-dev libogg-dev
-            libcurl4-openssl-dev libspeechd-dev speech-dispatcher)
+            libcurl4-openssl-dev ca-certificates libsodium-dev zlib1g-dev libspeechd-dev speech-dispatcher libdw-dev
+            libx11-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb x11-utils xdotool dbus dbus-daemon dbus-x11 libglib2.0-bin at-spi2-core orca
-           python3 python3-pyatspi python3-gi openbox sox clang libclang-rt-14-dev)
+           python3 python3-pyatspi python3-gi openbox sox clang libclang-rt-14-dev xclip
+           php8.2-cli php8.2-sqlite3 openssl)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${test_pkgs[@]}"); fi

@@ -2,7 +2,8 @@
 # progtools, sound, key, time, web) includes no header of runtime/internal/, no test header of the runtime, and
 # no library header. Fails with the offending lines listed.
 #   cmake -DSOURCE_DIR=<project> -P runtime_boundary.cmake
-set(SERVICE_HEADERS clock files keyboard pack preferences sound_engine speech_output window)
+set(SERVICE_HEADERS clock error_hook files http keyboard pack preferences sound_engine speech_output update_package
+    window)
 set(GAME_MODULES brix structs menu progtools sound key time web)
 
 set(files ${SOURCE_DIR}/src/main.cpp)
@@ -20,7 +21,7 @@ foreach(path ${files})
             if(at EQUAL -1)
                 string(APPEND offences "  ${path}: ${line}\n")
             endif()
-        elseif(line MATCHES "<(gtk|gdk|glib|gio|atk|atspi|AL|curl|vorbis|ogg|libspeechd|speech-dispatcher|sodium|elfutils)[/.]")
+        elseif(line MATCHES "<(gtk|gdk|glib|gio|atk|atspi|AL|curl|vorbis|ogg|libspeechd|speech-dispatcher|sodium|elfutils|dwarf|X11)[/.]")
             string(APPEND offences "  ${path}: ${line}\n")
         endif()
     endforeach()

@@ -186,12 +186,7 @@ TEST_F(CopterTest, AChaseInTheNextGameRaisesTheFreshEngine)
     enemyStandsAt(30);
     untilNextMove();
     ASSERT_EQ(frequencyOf(Copter.loopSound), 56000);
-    press(KEY_ESCAPE);
-    FrameResult result = FrameResult::Running;
-    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
-        result = gameFrame();
-    ASSERT_EQ(result, FrameResult::Escaped);
-    release(KEY_ESCAPE);
+    escape();
     startGame();
     enemySpawnTimer = clockMs() + 1000000;
     frames(1);
@@ -283,13 +278,7 @@ TEST_F(CopterTest, TheCoptersKillIsSeenInTheNextFrame)
     EXPECT_EQ(Enemy.health, 0);
     EXPECT_EQ(Enemy.dead, 0);
     frames(1);
-    EXPECT_EQ(Enemy.dead, 1);
-    EXPECT_EQ(kills, killsBefore + 1);
-    EXPECT_EQ(Enemy.level, 2);
-    EXPECT_GE(money, 5);
-    EXPECT_LE(money, 10);
-    EXPECT_TRUE(sound_is_playing(Enemy.deathSound));
-    EXPECT_FALSE(sound_is_playing(Enemy.loopSound));
+    expectTheFirstKill(killsBefore);
 }
 
 TEST_F(CopterTest, ItTakesAnItemOnItsSquareFlyingOrGrounded)

@@ -241,13 +241,7 @@ TEST_F(GameTest, EnemySpawnsWalksStrikesInReachAndDiesForPay)
     int64_t killsBefore = kills;
     Enemy.health = 0;
     frames(1);
-    EXPECT_EQ(Enemy.dead, 1);
-    EXPECT_EQ(Enemy.level, 2);
-    EXPECT_EQ(kills, killsBefore + 1);
-    EXPECT_GE(money, 5);
-    EXPECT_LE(money, 10);
-    EXPECT_FALSE(sound_is_playing(Enemy.loopSound));
-    EXPECT_TRUE(sound_is_playing(Enemy.deathSound));
+    expectTheFirstKill(killsBefore);
     frames(10);
     EXPECT_EQ(Enemy.dead, 1);
     enemySpawnTimer = clockMs() - enemySpawnTime;
@@ -270,11 +264,7 @@ TEST_F(GameTest, EnemyPaysMoreFromLevelFive)
 TEST_F(GameTest, EscapeEndsTheGameAndSavesThePlayTime)
 {
     framesFor(2500);
-    press(KEY_ESCAPE);
-    FrameResult result = FrameResult::Running;
-    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
-        result = gameFrame();
-    EXPECT_EQ(result, FrameResult::Escaped);
+    escape();
     EXPECT_FALSE(sound_is_playing(ambience));
     EXPECT_TRUE(preferences_wait());   // the save goes to the disk in the background
     std::ifstream in(settingsPath(), std::ios::binary);
@@ -368,12 +358,7 @@ TEST_F(GameTest, ANewGameDoesNotBeginWithTheLandingOfTheLastGamesJump)
     frames(2);
     tap(KEY_UP);
     ASSERT_EQ(jumping, 1);
-    press(KEY_ESCAPE);
-    FrameResult result = FrameResult::Running;
-    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
-        result = gameFrame();
-    ASSERT_EQ(result, FrameResult::Escaped);
-    release(KEY_ESCAPE);
+    escape();
     clock_advance(2000);   // the main menu, then "start game"
     startGame();
     frames(3);

@@ -382,13 +382,16 @@ struct FloorCase {
 int64_t &enemySpeed() { return Enemy.speed; }
 int64_t &copterSpeed() { return Copter.speed; }
 int64_t &copterShootInterval() { return Copter.shootInterval; }
+int64_t &walkingPace() { return walkDelay; }
+int64_t &itemSpawnInterval() { return itemSpawnTime; }
+int64_t &enemySpawnInterval() { return enemySpawnTime; }
 
 const FloorCase floors[] = {
-    {"speed_increase_above_120", 7, []() -> int64_t & { return walkDelay; }, 130, 110},
-    {"speed_increase_not_at_120", 7, []() -> int64_t & { return walkDelay; }, 120, 120},
-    {"speed_increase_not_at_110", 7, []() -> int64_t & { return walkDelay; }, 110, 110},
-    {"speed_super_increase_above_100", 13, []() -> int64_t & { return walkDelay; }, 110, 90},
-    {"speed_super_increase_not_at_90", 13, []() -> int64_t & { return walkDelay; }, 90, 90},
+    {"speed_increase_above_120", 7, walkingPace, 130, 110},
+    {"speed_increase_not_at_120", 7, walkingPace, 120, 120},
+    {"speed_increase_not_at_110", 7, walkingPace, 110, 110},
+    {"speed_super_increase_above_100", 13, walkingPace, 110, 90},
+    {"speed_super_increase_not_at_90", 13, walkingPace, 90, 90},
     {"hyper_pill_at_40", 9, enemySpeed, 40, 20},
     {"hyper_pill_not_below_40", 9, enemySpeed, 39, 39},
     {"super_hyper_pill_at_80", 10, enemySpeed, 80, 40},
@@ -397,10 +400,10 @@ const FloorCase floors[] = {
     {"super_hyper_pill_not_below_40", 10, enemySpeed, 39, 39},
     {"rage_pill_above_200", 11, enemySpeed, 201, 101},
     {"rage_pill_not_at_200", 11, enemySpeed, 200, 200},
-    {"item_spawns_faster_above_500", 12, []() -> int64_t & { return itemSpawnTime; }, 501, 1},
-    {"item_spawns_faster_not_at_500", 12, []() -> int64_t & { return itemSpawnTime; }, 500, 500},
-    {"item_spawns_way_faster_above_1500", 14, []() -> int64_t & { return itemSpawnTime; }, 1501, 501},
-    {"item_spawns_way_faster_not_at_1500", 14, []() -> int64_t & { return itemSpawnTime; }, 1500, 1500},
+    {"item_spawns_faster_above_500", 12, itemSpawnInterval, 501, 1},
+    {"item_spawns_faster_not_at_500", 12, itemSpawnInterval, 500, 500},
+    {"item_spawns_way_faster_above_1500", 14, itemSpawnInterval, 1501, 501},
+    {"item_spawns_way_faster_not_at_1500", 14, itemSpawnInterval, 1500, 1500},
     {"copter_speed_at_110", 16, copterSpeed, 110, 100},
     {"copter_speed_not_below_110", 16, copterSpeed, 100, 100},
     {"copter_super_speed_at_130", 21, copterSpeed, 130, 110},
@@ -409,10 +412,10 @@ const FloorCase floors[] = {
     {"copter_super_speed_not_below_110", 21, copterSpeed, 100, 100},
     {"copter_shoot_speed_above_30", 19, copterShootInterval, 40, 30},
     {"copter_shoot_speed_not_at_30", 19, copterShootInterval, 30, 30},
-    {"enemy_spawns_faster_above_500", 28, []() -> int64_t & { return enemySpawnTime; }, 501, 1},
-    {"enemy_spawns_faster_not_at_500", 28, []() -> int64_t & { return enemySpawnTime; }, 500, 500},
-    {"enemy_spawns_much_faster_above_2000", 29, []() -> int64_t & { return enemySpawnTime; }, 2001, 1001},
-    {"enemy_spawns_much_faster_not_at_2000", 29, []() -> int64_t & { return enemySpawnTime; }, 2000, 2000},
+    {"enemy_spawns_faster_above_500", 28, enemySpawnInterval, 501, 1},
+    {"enemy_spawns_faster_not_at_500", 28, enemySpawnInterval, 500, 500},
+    {"enemy_spawns_much_faster_above_2000", 29, enemySpawnInterval, 2001, 1001},
+    {"enemy_spawns_much_faster_not_at_2000", 29, enemySpawnInterval, 2000, 2000},
 };
 
 class FloorTest : public ItemTest, public ::testing::WithParamInterface<FloorCase> {};
@@ -487,12 +490,7 @@ TEST_F(ItemTest, WhatLastsBeyondTheGame)
     for (int64_t row : {7, 12, 28, 17, 25, 26})
         grant(row);
     ASSERT_EQ(walkDelay, 230);
-    press(KEY_ESCAPE);
-    FrameResult result = FrameResult::Running;
-    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
-        result = gameFrame();
-    ASSERT_EQ(result, FrameResult::Escaped);
-    release(KEY_ESCAPE);
+    escape();
     startGame();
     EXPECT_EQ(walkDelay, 230);
     EXPECT_EQ(itemSpawnTime, 9500);

@@ -370,13 +370,7 @@ TEST_F(WeaponTest, AKillingBlowKillsTheEnemyInTheSameFrame)
     press(KEY_SPACE);
     frames(1);
     EXPECT_EQ(Enemy.health, 0);
-    EXPECT_EQ(Enemy.dead, 1);
-    EXPECT_EQ(Enemy.level, 2);
-    EXPECT_EQ(kills, killsBefore + 1);
-    EXPECT_GE(money, 5);
-    EXPECT_LE(money, 10);
-    EXPECT_TRUE(sound_is_playing(Enemy.deathSound));
-    EXPECT_FALSE(sound_is_playing(Enemy.loopSound));
+    expectTheFirstKill(killsBefore);
     release(KEY_SPACE);
     frames(1);
     tap(KEY_K);
@@ -389,12 +383,7 @@ TEST_F(WeaponTest, ANewGameGivesBackTheWeaponsStartValuesAndKeepsTheOneInHand)
     shootOnce();
     Weapon[GUN].damage = 40;
     Weapon[MACHINE_GUN].ammo = 3;
-    press(KEY_ESCAPE);
-    FrameResult result = FrameResult::Running;
-    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
-        result = gameFrame();
-    ASSERT_EQ(result, FrameResult::Escaped);
-    release(KEY_ESCAPE);
+    escape();
     startGame();
     ASSERT_EQ(Weapon.size(), 7u);
     EXPECT_EQ(Weapon[GUN].ammo, 200);

@@ -256,13 +256,12 @@ void clickLine(GtkTreeView *view, int line, guint32 time)
     gdk_event_free(ev);
 }
 
-// A key pressed on the window, as the X server delivers it.
-void pressKey(GtkWindow *w, guint keyval, GdkModifierType state)
+// A key event on the window, as the X server delivers it.
+GdkEvent *keyEvent(GtkWindow *w, GdkEventType type, guint keyval)
 {
-    GdkEvent *ev = gdk_event_new(GDK_KEY_PRESS);
+    GdkEvent *ev = gdk_event_new(type);
     ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
     ev->key.keyval = keyval;
-    ev->key.state = state;
     ev->key.time = GDK_CURRENT_TIME;
     GdkKeymapKey *keys = nullptr;
     gint n = 0;
@@ -271,6 +270,13 @@ void pressKey(GtkWindow *w, guint keyval, GdkModifierType state)
         ev->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
     gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    return ev;
+}
+
+void pressKey(GtkWindow *w, guint keyval, GdkModifierType state)
+{
+    GdkEvent *ev = keyEvent(w, GDK_KEY_PRESS, keyval);
+    ev->key.state = state;
     gtk_widget_event(GTK_WIDGET(w), ev);
     gdk_event_free(ev);
 }
@@ -329,22 +335,6 @@ TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
 // Return on a menu and a letter right after it, passed on together (as a screen reader may, or during a wait):
 // the menu sees the Return with the line that was selected when it was pressed, and the letter moves the
 // selection only afterwards.
-GdkEvent *keyEvent(GtkWindow *w, GdkEventType type, guint keyval)
-{
-    GdkEvent *ev = gdk_event_new(type);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w))));
-    ev->key.keyval = keyval;
-    ev->key.time = GDK_CURRENT_TIME;
-    GdkKeymapKey *keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
-        n > 0)
-        ev->key.hardware_keycode = guint16(keys[0].keycode);
-    g_free(keys);
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    return ev;
-}
-
 TEST_F(GtkWindowTest, AShortcutIsTakenBeforeTheKeysThatCameWithIt)
 {
     addListBox(10, 0, 15, 200, 120);

@@ -10,6 +10,7 @@
 #include "brix/update_check.h"
 #include "progtools/runtime_error.h"
 #include "runtime/clock.h"
+#include "runtime/error_hook.h"
 #include "runtime/files.h"
 #include "runtime/pack.h"
 #include "runtime/preferences.h"
@@ -117,5 +118,6 @@ void endProgram()
     pack_close(PACK_ANY);
     window_shutdown();
     std::fflush(nullptr);
+    removeErrorHook();   // last: a fault while the services close is still reported
     std::exit(int(exitCode));
 }

@@ -1,5 +1,86 @@
-// The check for a newer version at start-up.
+// The check for a newer version at start-up: the player is asked, the update is downloaded and checked, and the
+// updater beside the game takes over while the game ends.
 #include "brix/update_check.h"
 
-// Not yet checked: the game has no network layer so far.
-void checkForUpdate(int64_t) {}
+#include "brix/speech.h"
+#include "brix/startup.h"
+#include "runtime/clock.h"
+#include "runtime/http.h"
+#include "runtime/update_package.h"
+#include "runtime/window.h"
+#include "structs/game_state.h"
+#include "web/project_server.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The version check gives up quickly; the archive may take a while on a slow line.
+constexpr int64_t CONNECT_TIMEOUT_MS = 3000;
+constexpr int64_t TRANSFER_TIMEOUT_MS = 20000;
+// The screen reader reads "Downloading update" before the download holds the game up (it asks the window for the
+// line, and the window answers only while the game waits on it).
+constexpr int64_t READ_BEFORE_DOWNLOAD_MS = 300;
+
+// The version file as an editor may save it: a byte order mark before the version, and line breaks or blanks after
+// it, are not part of it.
+std::string versionInFile(std::string text)
+{
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+// Downloads the archive and its signature into the working folder and checks them; a download that fails or does
+// not check out is removed again.
+bool downloadGenuineUpdate(const std::string &server)
+{
+    const std::string softs = server + "/softs/";
+    if (downloadFile(softs + UPDATE_ARCHIVE_FILE, UPDATE_ARCHIVE_FILE) &&
+        downloadFile(softs + UPDATE_SIGNATURE_FILE, UPDATE_SIGNATURE_FILE) &&
+        update_package_genuine(UPDATE_ARCHIVE_FILE, UPDATE_SIGNATURE_FILE))
+        return true;
+    std::remove(UPDATE_ARCHIVE_FILE);
+    std::remove(UPDATE_SIGNATURE_FILE);
+    return false;
+}
+
+void offerUpdate(const std::string &server, const std::string &latest)
+{
+    const std::string news = "There is a new version of CRV available, " + latest + ".";
+    if (!update_package_self_updating()) {
+        messageBox("Alert", news + " This copy of CRV is updated by the system, not by the game: install the new "
+                   "version the way you installed this one.", MB_OK_ONLY);
+        return;
+    }
+    if (messageBox("Alert", news + " Would you like to download it now?", MB_YES_NO) != MB_ANSWER_YES)
+        return;
+    speak("Downloading update");
+    sleepMs(READ_BEFORE_DOWNLOAD_MS);
+    if (downloadGenuineUpdate(server) && update_package_start_updater())
+        endProgram();   // nothing is loaded or changed yet; the updater waits for the game to end
+    messageBox("Download error", std::string("There was an error downloading ") + UPDATE_ARCHIVE_FILE + ".",
+               MB_OK_ONLY);
+}
+
+} // namespace
+
+void checkForUpdate(int64_t quiet)
+{
+    const std::string server = web_server_url();
+    if (server.empty())
+        return;
+    setHttpTimeouts(CONNECT_TIMEOUT_MS, TRANSFER_TIMEOUT_MS);
+    int64_t request = httpRequest(HTTP_GET, server + "/projects/CRVversion.txt", "");
+    if (httpInfo(request, HTTP_INFO_STATUS) == "200") {
+        const std::string latest = versionInFile(httpInfo(request, HTTP_INFO_BODY));
+        if (latest != version)
+            offerUpdate(server, latest);
+        else if (quiet == 0)
+            messageBox("Alert", "No update available.", MB_OK_ONLY);
+    }
+    finishHttp(request);
+}

@@ -1,45 +1,55 @@
-// Reading a whole number out of typed or received text, without ever overflowing.
+// The numeric reading of a text: what a player types as an amount, what a server sends back as a count.
 #include "progtools/parse_integer.h"
 
 #include <limits>
 
-static int digitValue(char c, int base)
+namespace {
+
+// The value of one digit in the given base, or -1 when the character is no such digit.
+int digitValue(char c, int base)
 {
-    int value = base;   // no digit of any base
+    int v = -1;
     if (c >= '0' && c <= '9')
-        value = c - '0';
+        v = c - '0';
     else if (c >= 'a' && c <= 'f')
-        value = c - 'a' + 10;
+        v = c - 'a' + 10;
     else if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
-    return value < base ? value : -1;
+        v = c - 'A' + 10;
+    return v < base ? v : -1;
 }
 
-int64_t parseInteger(std::string_view text)
+} // namespace
+
+int64_t parseInteger(const std::string &text)
 {
     size_t at = 0;
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
         ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
         negative = text[at++] == '-';
     int base = 10;
-    if (at < text.size() && (text[at] == '$' || text[at] == '%'))
-        base = text[at++] == '$' ? 16 : 2;
-
-    // The magnitude is gathered unsigned, up to the largest one its sign allows (one more for a negative number).
-    const uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    if (at < text.size() && text[at] == '$') {
+        base = 16;
+        ++at;
+    } else if (at < text.size() && text[at] == '%') {
+        base = 2;
+        ++at;
+    }
+    // The magnitude is gathered unsigned, so that the smallest 64-bit value can be written out in full.
+    constexpr uint64_t largest = uint64_t(std::numeric_limits<int64_t>::max());
+    const uint64_t limit = negative ? largest + 1 : largest;
     uint64_t magnitude = 0;
     for (; at < text.size(); ++at) {
-        int digit = digitValue(text[at], base);
-        if (digit < 0)
+        int d = digitValue(text[at], base);
+        if (d < 0)
             break;
-        if (magnitude > (limit - uint64_t(digit)) / uint64_t(base))
-            magnitude = limit;   // too large: stays at the limit whatever digits follow
+        if (magnitude > (limit - uint64_t(d)) / uint64_t(base))
+            magnitude = limit;   // too many digits: stays at the limit
         else
-            magnitude = magnitude * uint64_t(base) + uint64_t(digit);
+            magnitude = magnitude * uint64_t(base) + uint64_t(d);
     }
     if (!negative)
         return int64_t(magnitude);
-    return magnitude == limit ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
+    return magnitude == largest + 1 ? std::numeric_limits<int64_t>::min() : -int64_t(magnitude);
 }

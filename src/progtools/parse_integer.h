@@ -1,15 +1,10 @@
-// progtools/parse_integer.h — reading a whole number out of a text that a person typed or a server sent.
-//
-// parseInteger skips leading blanks (spaces and tabs), takes an optional sign ("+" or "-"), then reads hexadecimal
-// digits after a "$", base-2 digits after a "%", or decimal digits, and stops at the first character that is not
-// a digit of its base. No digits at all give 0 ("", "abc", "-", "$", "%2", " \n5").
-//
-// A number too large for 64 bits is not wrapped round: it reads as the largest value of its sign (INT64_MAX, or
-// INT64_MIN for a negative one), so that "too large" stays too large. Hexadecimal and base-2 digits count as a
-// magnitude like decimal ones: "$FFFFFFFFFFFFFFFF" is too large, not -1. Pure; any thread.
+// progtools/parse_integer.h — the numeric reading of a text, as the store's amounts and the server's replies use it.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
-int64_t parseInteger(std::string_view text);
+// Skips leading blanks and tabs, takes an optional "-" or "+", then hexadecimal digits after "$", base-2 digits after
+// "%", or decimal digits, up to the first other character. No digits give 0; a number too large for 64 bits gives
+// the largest (or, negative, the smallest) 64-bit value.
+int64_t parseInteger(const std::string &text);

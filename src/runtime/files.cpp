@@ -77,3 +77,17 @@ int64_t fileSize(const std::string &path)
         return -1;
     return int64_t(st.st_size);
 }
+
+// The name the user logged on with, as the session tells it (as most programs read it), else the account's name.
+std::string userName()
+{
+    for (const char *variable : {"LOGNAME", "USER"})
+        if (const char *name = std::getenv(variable); name && *name)
+            return std::string(name).substr(0, 1024);
+    passwd entry{};
+    passwd *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(getuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return std::string(found->pw_name).substr(0, 1024);
+    return "";
+}

@@ -12,3 +12,4 @@ bool createFolderWithParents(const std::string &path);   // with every missing f
 std::string executableFolder();                  // folder of the running program, "" when unknown
 bool fileExists(const std::string &path);
 int64_t fileSize(const std::string &path);       // bytes, or -1 when there is no such file
+std::string userName();                          // the log-on name ($LOGNAME, $USER, else the account's name), or ""

@@ -664,10 +664,12 @@ private:
             return g_main_context_iteration(nullptr, TRUE);
         // Until something is dispatched or the time is up (a wake-up that dispatches nothing waits on).
         const gint64 deadline = g_get_monotonic_time() + timeoutMs * 1000;
-        for (gint64 now = g_get_monotonic_time();; now = g_get_monotonic_time()) {
-            if (turnMainLoop(now < deadline ? int((deadline - now + 999) / 1000) : 0))
+        while (true) {
+            gint64 now = g_get_monotonic_time();
+            int left = now < deadline ? int((deadline - now + 999) / 1000) : 0;
+            if (turnMainLoop(left))
                 return true;
-            if (now >= deadline)
+            if (left == 0 || g_get_monotonic_time() >= deadline)
                 return false;
         }
     }

@@ -32,8 +32,7 @@ WM=openbox bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" bash "$E2E_ROOT/insi
 rc=$?
 [ $rc -eq 0 ] && pass "Exit ended the game with exit code 0" || fail "exit code $rc"
 
-spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log")
-said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
+spoken=$(orca_spoke "$E2E_ROOT/orca")
 said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
 said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
 said "start game" && pass "Orca read the selected line" || fail "Orca never read the first line"

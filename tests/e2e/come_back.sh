@@ -35,13 +35,7 @@ rc=$?
 [ -e "$BACK" ] && pass "switched away and back: $(cat "$BACK")" || fail "the program never spoke its first line"
 [ $rc -eq 0 ] && pass "the program ended with exit code 0" || fail "exit code $rc"
 
-spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$OUT/speech.log")
-count() { printf '%s\n' "$spoken" | grep -c -x -F -e "$1" -e "$1."; }
-expect() {
-    local line=$1 want=$2 got
-    got=$(count "$line")
-    [ "$got" -eq "$want" ] && pass "spoken $want time(s): $line" || fail "spoken $got time(s), wanted $want: $line"
-}
+spoken=$(orca_spoke "$OUT")
 expect "You have 5 dollars." 2   # when said, and again on coming back
 expect "Killed by the enemy." 1
 expect "Your score: 12" 1

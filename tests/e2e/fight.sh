@@ -4,20 +4,8 @@
 # what Orca speaks.
 # usage: fight.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
-GAME=$(realpath "$1")
-[ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
-fresh_home
-mkdir -p "$E2E_ROOT/play"
-cd "$E2E_ROOT/play" || exit 1
-: >"$E2E_ROOT/results.txt"
-SESSION_ROOT=$E2E_ROOT WM=openbox ORCA_WAIT=1 bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" \
-    $PY "$E2E_DIR/fight_driver.py" "$GAME" "$E2E_ROOT/results.txt" >"$E2E_ROOT/session.log" 2>&1
-rc=$?
-cat "$E2E_ROOT/results.txt"
-[ $rc -eq 0 ] && pass "the fight went as it should" || fail "the driver reported failures (exit $rc)"
-
-spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log")
-said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
+play_under_orca "$(realpath "$1")" "$2" fight_driver.py
+[ $DRIVER_RC -eq 0 ] && pass "the fight went as it should" || fail "the driver reported failures (exit $DRIVER_RC)"
 said "fists" && pass "Orca said \"fists\"" || fail "Orca never said \"fists\""
 said "pusher damage: 2 HP. Range: 8 squares. Push amount: 8 squares." && pass "Orca read the pusher's line" \
     || fail "Orca never read the pusher's line"

@@ -4,21 +4,9 @@
 # the settings file holds the play time.
 # usage: play.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
-GAME=$(realpath "$1")
-[ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
-fresh_home
 # The game is started from another folder: it finds the sound data beside its binary.
-mkdir -p "$E2E_ROOT/play"
-cd "$E2E_ROOT/play" || exit 1
-: >"$E2E_ROOT/results.txt"
-SESSION_ROOT=$E2E_ROOT WM=openbox ORCA_WAIT=1 bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" \
-    $PY "$E2E_DIR/play_driver.py" "$GAME" "$E2E_ROOT/results.txt" >"$E2E_ROOT/session.log" 2>&1
-rc=$?
-cat "$E2E_ROOT/results.txt"
-[ $rc -eq 0 ] || fail "the driver reported failures (exit $rc)"
-
-spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log")
-said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
+play_under_orca "$(realpath "$1")" "$2" play_driver.py
+[ $DRIVER_RC -eq 0 ] || fail "the driver reported failures (exit $DRIVER_RC)"
 said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
 said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
 said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \

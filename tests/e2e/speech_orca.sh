@@ -30,13 +30,7 @@ rc=$?
 [ $rc -eq 0 ] && pass "the program ended with exit code 0" || fail "exit code $rc"
 
 # Orca's speech log: SPEECH OUTPUT: 'text.'  (Orca adds the full stop when the line has none of its own)
-spoken=$(sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$OUT/speech.log")
-count() { printf '%s\n' "$spoken" | grep -c -x -F -e "$1" -e "$1."; }
-expect() {
-    local line=$1 want=$2 got
-    got=$(count "$line")
-    [ "$got" -eq "$want" ] && pass "spoken $want time(s): $line" || fail "spoken $got time(s), wanted $want: $line"
-}
+spoken=$(orca_spoke "$OUT")
 expect "You have 5 dollars." 2
 expect "knife" 1
 expect "gun damage: 8 HP. Range: 10 squares." 1

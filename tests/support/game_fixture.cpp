@@ -4,6 +4,7 @@
 #include "brix/game.h"
 #include "brix/speech.h"
 #include "key/key_once.h"
+#include "key/scan_codes.h"
 #include "runtime/clock.h"
 #include "runtime/internal/raw_keys.h"
 #include "runtime/keyboard.h"
@@ -109,9 +110,25 @@ void GameWorld::soundPlaysFor(int64_t ms)
     renderMix(ms * soundRate / 1000);
 }
 
-void GameWorld::soundFollowsTheClock()
+void GameWorld::escape()
 {
-    clock_on_fake_sleep(soundPlaysFor);
+    press(KEY_ESCAPE);
+    FrameResult result = FrameResult::Running;
+    for (int i = 0; i < 4 && result == FrameResult::Running; ++i)
+        result = gameFrame();
+    ASSERT_EQ(result, FrameResult::Escaped);
+    release(KEY_ESCAPE);
+}
+
+void GameWorld::expectTheFirstKill(int64_t killsBefore)
+{
+    EXPECT_EQ(Enemy.dead, 1);
+    EXPECT_EQ(Enemy.level, 2);
+    EXPECT_EQ(kills, killsBefore + 1);
+    EXPECT_GE(money, 5);
+    EXPECT_LE(money, 10);
+    EXPECT_FALSE(sound_is_playing(Enemy.loopSound));
+    EXPECT_TRUE(sound_is_playing(Enemy.deathSound));
 }
 
 std::string GameWorld::lastSpoken() const

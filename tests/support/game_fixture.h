@@ -14,7 +14,9 @@ struct GameSound;
 
 class GameWorld : public ::testing::Test {
 public:
-    static void soundPlaysFor(int64_t ms);   // the loopback device plays on by ms
+    // The loopback device plays on by ms (it moves only when a test renders it): a test's fake-clock sleep
+    // observer lets a sound the game waits for end.
+    static void soundPlaysFor(int64_t ms);
 
 protected:
     static constexpr int64_t soundRate = 22050;    // the loopback device's rate, and the tones'
@@ -28,10 +30,10 @@ protected:
     void tap(int64_t scanCode);       // down for one frame, then up for one frame
     void frames(int n);               // runs n game frames (each lets ~6 ms pass on the fake clock)
     void framesFor(int64_t ms);       // runs frames until at least ms have passed
+    void escape();                    // Escape until the game ends by it (within a few frames), then released
     std::string lastSpoken() const;
-    // From now on the loopback device plays on by as long as the game sleeps (so a sound the game waits for
-    // ends); until then it moves only when a test renders it.
-    void soundFollowsTheClock();
+    // The enemy's first death, just seen: level 2, one more kill, 5 to 10 dollars, its growl over, its fall heard.
+    void expectTheFirstKill(int64_t killsBefore);
 
     std::string configFolder;
 };

@@ -131,6 +131,20 @@ def start_program(game, check):
     return proc, win, app
 
 
+def exit_from_main_menu(menu, game, check):
+    """End selects Exit in the main menu and Return chooses it; the program must end with exit code 0."""
+    if menu is not None:
+        xdo("key", "End")
+        check(wait_for(lambda: selected_row(menu) == "Exit"), "End selects Exit")
+        xdo("key", "Return")
+    try:
+        code = game.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        game.kill()
+        code = None
+    check(code == 0, "Return on Exit ends the program with exit code 0 (got %s)" % code)
+
+
 class OrcaSpeech:
     """What Orca has spoken, read from its debug log (line-buffered, in $OUTDIR of orca-session.sh) as it grows.
     Orca adds a full stop to a line that ends without one."""
@@ -238,16 +252,3 @@ def leave_by_exit(app, game, check):
     menu = main_menu(app)
     check(menu is not None, "Escape leads back to the main menu")
     exit_from_main_menu(menu, game, check)
-
-
-def exit_from_main_menu(menu, game, check):
-    if menu is not None:
-        xdo("key", "End")
-        check(wait_for(lambda: selected_row(menu) == "Exit"), "End selects Exit")
-        xdo("key", "Return")
-    try:
-        code = game.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        game.kill()
-        code = None
-    check(code == 0, "Exit ends the program with exit code 0 (got %s)" % code)

@@ -52,3 +52,32 @@ wait_window() {
     done
     return 1
 }
+
+# What Orca spoke in a session whose output folder is $1: one line per utterance, as the player heard it.
+orca_spoke() { sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$1/speech.log"; }
+# Whether Orca said the line $1 (it adds a full stop to a line that has none): needs $spoken.
+said() { printf '%s\n' "$spoken" | grep -q -x -F -e "$1" -e "$1."; }
+# How often Orca said it.
+count() { printf '%s\n' "$spoken" | grep -c -x -F -e "$1" -e "$1."; }
+# Passes when Orca said the line $1 exactly $2 times.
+expect() {
+    local line=$1 want=$2 got
+    got=$(count "$line")
+    [ "$got" -eq "$want" ] && pass "spoken $want time(s): $line" || fail "spoken $got time(s), wanted $want: $line"
+}
+
+# Plays the game $1 under Orca, driven by the Python driver $3 of support/, in a fresh HOME and from a folder of
+# its own (it finds the sound data beside its binary); skips the test when the build $2 has no sound data.
+# Prints the driver's checks and sets DRIVER_RC (its exit code) and spoken (what Orca said).
+play_under_orca() {
+    [ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
+    fresh_home
+    mkdir -p "$E2E_ROOT/play"
+    cd "$E2E_ROOT/play" || exit 1
+    : >"$E2E_ROOT/results.txt"
+    SESSION_ROOT=$E2E_ROOT WM=openbox ORCA_WAIT=1 bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" \
+        $PY "$E2E_DIR/$3" "$1" "$E2E_ROOT/results.txt" >"$E2E_ROOT/session.log" 2>&1
+    DRIVER_RC=$?
+    cat "$E2E_ROOT/results.txt"
+    spoken=$(orca_spoke "$E2E_ROOT/orca")
+}

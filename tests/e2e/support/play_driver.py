@@ -4,11 +4,10 @@ exits non-zero when a check failed.
 
 usage: play_driver.py GAME_BINARY RESULT_FILE
 """
-import subprocess
 import sys
 import time
 
-from game_driver import Checks, focused_in, main_menu, press, rows, selected_row, start_program, wait_for, xdo
+from game_driver import Checks, exit_from_main_menu, focused_in, main_menu, press, rows, selected_row, start_program, wait_for, xdo
 
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 check = Checks(RESULTS)
@@ -55,13 +54,5 @@ if menu is not None:
     playline = rows(menu)[1] if len(rows(menu)) > 1 else ""
     check(playline.startswith("You've been playing for a total of ") and playline != "You've been playing for a total of !",
           "the play time line now counts the game: %s" % playline)
-    xdo("key", "End")
-    check(wait_for(lambda: selected_row(menu) == "Exit"), "End selects Exit")
-    xdo("key", "Return")
-try:
-    code = game.wait(timeout=10)
-except subprocess.TimeoutExpired:
-    game.kill()
-    code = None
-check(code == 0, "Return on Exit ends the program with exit code 0 (got %s)" % code)
+exit_from_main_menu(menu, game, check)
 check.exit()

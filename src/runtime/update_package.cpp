@@ -1,0 +1,50 @@
+// The game's side of an update: the installation, the archive's checks and the start of the updater.
+#include "runtime/update_package.h"
+
+#include "runtime/files.h"
+#include "runtime/update_package_testing.h"
+#include "updater/update_archive.h"
+#include "updater/update_install.h"
+
+namespace {
+
+struct UpdatePackageState {
+    std::string publicKey = CRV_UPDATE_PUBLIC_KEY;   // the build setting
+    std::string installation;                        // tests; "" for the program's own folder
+};
+UpdatePackageState updates;
+
+std::string installationFolder()
+{
+    return updates.installation.empty() ? executableFolder() : updates.installation;
+}
+
+} // namespace
+
+bool update_package_self_updating()
+{
+    std::string why;
+    return update_installation_replaceable(installationFolder(), why);
+}
+
+bool update_package_genuine(const std::string &archive, const std::string &signature)
+{
+    UpdateArchive checked;
+    std::string why;
+    return update_archive_load(archive, signature, updates.publicKey, checked, why);
+}
+
+bool update_package_start_updater()
+{
+    return update_start_program(installationFolder() + "/" + UPDATER_PROGRAM);
+}
+
+void update_package_use_public_key(const std::string &publicKeyHex)
+{
+    updates.publicKey = publicKeyHex;
+}
+
+void update_package_use_installation(const std::string &folder)
+{
+    updates.installation = folder;
+}

@@ -1,0 +1,168 @@
+// The project server (server/, PHP with SQLite) under PHP's built-in web server with several workers: runs counted
+// and answered, count files kept, concurrent reports all counted, bad input refused with a 4xx, and the game's own
+// run report and update check talking to it.
+#include "runtime/http.h"
+#include "structs/game_state.h"
+#include "support/child_process.h"
+#include "support/test_http_server.h"
+#include "web/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProjectServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setHttpTimeouts(5000, 30000);
+        root = makeTempFolder("crv-server");
+        ASSERT_FALSE(root.empty());
+        fs::copy(std::string(CRV_SOURCE_DIR) + "/server", root + "/server", fs::copy_options::recursive);
+        fs::remove_all(root + "/server/data");   // whatever a run in the source folder may have left
+        for (const auto &e : fs::directory_iterator(root + "/server/public/projects"))
+            if (e.path().filename() != "run.php")
+                fs::remove(e.path());
+        // A free port may be taken between asking and listening: try again on another.
+        for (int attempt = 0; attempt < 5 && base.empty(); ++attempt) {
+            int port = closedLoopbackPort();
+            php = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"php", "-S", "127.0.0.1:" + std::to_string(port), "-t",
+                                         root + "/server/public"},
+                std::vector<std::string>{"PHP_CLI_SERVER_WORKERS=8"}, "", root + "/php.log");
+            if (waitForConnection(port, 5000))
+                base = "http://127.0.0.1:" + std::to_string(port);
+        }
+        ASSERT_NE(base, "") << "PHP's built-in server did not start (is php8.2-cli installed?)";
+        setenv("CRV_SERVER_URL", base.c_str(), 1);
+        setenv("LOGNAME", "player", 1);
+    }
+    void TearDown() override
+    {
+        php.reset();
+        if (HasFailure())
+            std::cerr << "--- PHP's log:\n" << readWholeFile(root + "/php.log");
+        unsetenv("CRV_SERVER_URL");
+        unsetenv("LOGNAME");
+        setHttpTimeouts(-1, -1);
+        removeTree(root);
+    }
+
+    struct Answer {
+        std::string status, body, headers;
+    };
+    Answer ask(int64_t method, const std::string &path, const std::string &data = "")
+    {
+        int64_t r = httpRequest(method, base + path, data);
+        Answer a{httpInfo(r, HTTP_INFO_STATUS), httpInfo(r, HTTP_INFO_BODY), httpInfo(r, HTTP_INFO_HEADERS)};
+        finishHttp(r);
+        return a;
+    }
+    std::string countFile() { return readWholeFile(root + "/server/public/projects/CRVruns.txt"); }
+
+    std::unique_ptr<ChildProcess> php;
+    std::string root, base;
+};
+
+TEST_F(ProjectServerTest, EachRunIsCountedAndTheCountIsAnsweredAndServed)
+{
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").status, "404");   // nothing counted yet
+    Answer first = ask(HTTP_POST, "/projects/run.php", "product=CRV&version=&username=ann");
+    EXPECT_EQ(first.status, "200");
+    EXPECT_EQ(first.body, "1\n");
+    EXPECT_NE(first.headers.find("Content-Type: text/plain; charset=utf-8"), std::string::npos) << first.headers;
+    EXPECT_EQ(ask(HTTP_POST, "/projects/run.php", "product=CRV&version=1.1.1&username=a%26b%3Dc").body, "2\n");
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "2\n");
+
+    // The game's own report: posted, counted, and the count read back; a developer only reads it.
+    runs = 0;
+    reportRun("CRV", "");
+    EXPECT_EQ(runs, 3);
+    setenv("LOGNAME", "Tovik", 1);
+    runs = 0;
+    reportRun("CRV", "");
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(countFile(), "3\n");
+}
+
+TEST_F(ProjectServerTest, TwoHundredReportsAtOnceAreAllCounted)
+{
+    constexpr int threads = 20, each = 10;
+    std::vector<int64_t> counts(threads * each, -1);
+    std::vector<std::thread> reporters;
+    for (int t = 0; t < threads; ++t)
+        reporters.emplace_back([&, t] {
+            setHttpTimeouts(5000, 60000);
+            for (int i = 0; i < each; ++i) {
+                int64_t r = httpRequest(HTTP_POST, base + "/projects/run.php",
+                                        "product=CRV&version=&username=p" + std::to_string(t));
+                std::string body = httpInfo(r, HTTP_INFO_BODY);
+                finishHttp(r);
+                counts[size_t(t * each + i)] = body.empty() ? -1 : std::atoll(body.c_str());
+            }
+        });
+    for (std::thread &t : reporters)
+        t.join();
+    // Every report got a count of its own: none was lost, none given twice.
+    std::sort(counts.begin(), counts.end());
+    std::vector<int64_t> expected(threads * each);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = int64_t(i) + 1;
+    EXPECT_EQ(counts, expected);
+    EXPECT_EQ(countFile(), "200\n");
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "200\n");
+}
+
+TEST_F(ProjectServerTest, BadInputIsRefusedAndCountsNothing)
+{
+    ASSERT_EQ(ask(HTTP_POST, "/projects/run.php", "product=CRV").body, "1\n");
+    struct Case { const char *name; int64_t method; std::string data; const char *status; };
+    const Case cases[] = {
+        {"a plain request", HTTP_GET, "", "405"},
+        {"another method", HTTP_PUT, "product=CRV", "405"},
+        {"an empty form", HTTP_POST, "", "400"},
+        {"no product", HTTP_POST, "version=&username=ann", "400"},
+        {"an empty product", HTTP_POST, "product=&version=", "400"},
+        {"another product", HTTP_POST, "product=XYZ&version=&username=ann", "400"},
+        {"a product that is a path", HTTP_POST, "product=..%2F..%2Fdata%2Fruns.sqlite", "400"},
+        {"a product in lower case", HTTP_POST, "product=crv", "400"},
+        {"a list for a product", HTTP_POST, "product[]=CRV", "400"},
+        {"a list for a name", HTTP_POST, "product=CRV&username[x]=ann", "400"},
+        {"a line break in a name", HTTP_POST, "product=CRV&username=ann%0Abob", "400"},
+        {"a zero byte in a version", HTTP_POST, "product=CRV&version=1%00", "400"},
+        {"a name that is not UTF-8", HTTP_POST, "product=CRV&username=%FF%FE", "400"},
+        {"an overlong name", HTTP_POST, "product=CRV&username=" + std::string(1025, 'a'), "400"},
+        {"a body larger than PHP takes", HTTP_POST, "product=CRV&username=" + std::string(9 << 20, 'a'), "400"},
+    };
+    for (const Case &c : cases) {
+        Answer a = ask(c.method, "/projects/run.php", c.data);
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        EXPECT_EQ(a.body.find('<'), std::string::npos) << c.name << ": a page, not words: " << a.body;
+        EXPECT_EQ(a.body.find("PHP"), std::string::npos) << c.name << ": " << a.body;
+        EXPECT_EQ(a.body.rfind("Not counted: ", 0) == 0 || a.body.rfind("Runs are", 0) == 0, true) << a.body;
+    }
+    EXPECT_EQ(countFile(), "1\n");
+    EXPECT_EQ(ask(HTTP_POST, "/projects/run.php", "product=CRV&version=&username=ann%20lee").body, "2\n");
+    EXPECT_EQ(ask(HTTP_GET, "/projects/../lib/run_counter.php").status, "404");
+    EXPECT_EQ(ask(HTTP_GET, "/config.php").status, "404");
+}
+
+TEST_F(ProjectServerTest, SetUpWritesACountFileBeforeTheFirstRun)
+{
+    const std::string server = root + "/server";
+    ASSERT_EQ(runShell("cd " + shellQuote(server) + " && php setup.php > /dev/null"), 0);
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "0\n");
+    ask(HTTP_POST, "/projects/run.php", "product=CRV");
+    ASSERT_EQ(runShell("cd " + shellQuote(server) + " && php setup.php > /dev/null"), 0);
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "1\n");
+}
+
+} // namespace

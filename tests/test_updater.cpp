@@ -1,0 +1,411 @@
+// Updates: the archive's checks (signature, structure, names, kinds, sizes, checksums), the installation replaced
+// as a whole or not at all, and the updater program waiting for the game, installing and starting it again.
+#include "support/child_process.h"
+#include "support/zip_writer.h"
+#include "updater/release_layout.h"
+#include "updater/update_archive.h"
+#include "updater/update_install.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string &s)
+{
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+// Everything under a folder: each path with its kind, permissions and contents.
+std::map<std::string, std::string> snapshot(const std::string &folder)
+{
+    std::map<std::string, std::string> seen;
+    for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+        struct stat st{};
+        lstat(entry.path().c_str(), &st);
+        std::string what = std::to_string(st.st_mode);
+        if (S_ISREG(st.st_mode))
+            what += ":" + readWholeFile(entry.path());
+        seen[fs::relative(entry.path(), folder).string()] = what;
+    }
+    return seen;
+}
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class UpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = makeTempFolder("crv-update");
+        ASSERT_FALSE(root.empty());
+        ASSERT_TRUE(update_make_key_pair(publicKey, secretKey));
+        ASSERT_TRUE(update_make_key_pair(otherPublicKey, otherSecretKey));
+        place = root + "/games";
+        installation = place + "/corvanta";
+        downloads = root + "/downloads";
+        fs::create_directories(downloads);
+        ASSERT_TRUE(unpackRelease(releaseItems("old"), installation));
+        ASSERT_TRUE(writeWholeFile(installation + "/old-only.txt", "a file the new release does not have\n"));
+    }
+    void TearDown() override { removeTree(root); }
+
+    // Lays a release out as a folder by hand (the way an earlier version was installed).
+    static bool unpackRelease(const std::vector<ZipItem> &items, const std::string &folder)
+    {
+        fs::create_directories(folder);
+        for (const ZipItem &item : items) {
+            const std::string path = folder + "/" + item.name;
+            if (item.name.back() == '/') {
+                fs::create_directories(path);
+                continue;
+            }
+            if (!writeWholeFile(path, item.data) || chmod(path.c_str(), item.mode & 07777) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // The archive and its signature in the downloads folder, signed with the given secret key.
+    void publish(const std::string &archive, const std::string &key)
+    {
+        ASSERT_TRUE(writeWholeFile(archivePath(), archive));
+        ASSERT_TRUE(writeWholeFile(signaturePath(), update_sign(bytesOf(archive), key) + "\n"));
+    }
+    std::string archivePath() const { return downloads + "/" + UPDATE_ARCHIVE_FILE; }
+    std::string signaturePath() const { return downloads + "/" + UPDATE_SIGNATURE_FILE; }
+    UpdatePlan plan() const { return {installation, archivePath(), signaturePath(), publicKey}; }
+
+    std::string root, place, installation, downloads;
+    std::string publicKey, secretKey, otherPublicKey, otherSecretKey;
+};
+
+TEST_F(UpdaterTest, OnlyTheRightKeyOverTheWholeArchiveMakesAGoodSignature)
+{
+    const std::string archive = makeZip(releaseItems("new"));
+    const std::string signature = update_sign(bytesOf(archive), secretKey);
+    ASSERT_EQ(signature.size(), 128u);
+    std::string damaged = archive;
+    damaged[damaged.size() / 2] ^= 1;
+    struct Case { const char *name; std::string data, signature, key; bool good; };
+    const Case cases[] = {
+        {"the publisher's signature", archive, signature, publicKey, true},
+        {"with a line break after it", archive, signature + "\r\n", publicKey, true},
+        {"signed by someone else", archive, update_sign(bytesOf(archive), otherSecretKey), publicKey, false},
+        {"checked against another key", archive, signature, otherPublicKey, false},
+        {"one bit of the archive changed", damaged, signature, publicKey, false},
+        {"the archive cut short", archive.substr(0, archive.size() - 1), signature, publicKey, false},
+        {"one digit of the signature changed", archive, (signature[0] == '0' ? "1" : "0") + signature.substr(1),
+         publicKey, false},
+        {"a signature cut short", archive, signature.substr(0, 126), publicKey, false},
+        {"not hexadecimal", archive, std::string(128, 'z'), publicKey, false},
+        {"empty signature", archive, "", publicKey, false},
+        {"no key built in", archive, signature, "", false},
+        {"a key cut short", archive, signature, publicKey.substr(0, 62), false},
+    };
+    for (const Case &c : cases) {
+        std::string why;
+        EXPECT_EQ(update_signature_valid(bytesOf(c.data), c.signature, c.key, why), c.good) << c.name << ": " << why;
+        EXPECT_EQ(why.empty(), c.good) << c.name;
+    }
+}
+
+// Archives that are signed by the publisher and still must not be installed: damaged, hostile or not a release.
+TEST_F(UpdaterTest, EveryEntryIsCheckedBeforeAnythingIsWritten)
+{
+    auto with = [](std::vector<ZipItem> extra) {
+        std::vector<ZipItem> items = releaseItems("new");
+        items.insert(items.end(), extra.begin(), extra.end());
+        return makeZip(items);
+    };
+    auto without = [](const std::string &name) {
+        std::vector<ZipItem> items = releaseItems("new");
+        std::erase_if(items, [&](const ZipItem &i) { return i.name == name; });
+        return makeZip(items);
+    };
+    std::vector<ZipItem> unrunnable = releaseItems("new");
+    unrunnable[0].mode = 0100644;
+    const std::string good = makeZip(releaseItems("new"));
+    std::string flipped = good;   // a bit of the game's packed data: its checksum no longer matches
+    flipped[30 + std::string("corvanta").size() + 10] ^= 0x20;
+    std::string lyingSize = good;  // the game's unpacked size, in both headers, one byte more
+    for (size_t at : {size_t(22), good.find(std::string("\x50\x4b\x01\x02", 4)) + 24})
+        lyingSize[at] = char(lyingSize[at] + 1);
+    std::string encrypted = good;
+    for (size_t at : {size_t(6), good.find(std::string("\x50\x4b\x01\x02", 4)) + 8})
+        encrypted[at] |= 1;
+
+    struct Case { const char *name; std::string archive; const char *why; };
+    const Case cases[] = {
+        {"a name with ..", with({{"../escaped.txt", "out"}}), "\"..\""},
+        {"a name that climbs out of a folder", with({{"data/../../escaped.txt", "out"}}), "\"..\""},
+        {"an absolute path", with({{"/tmp/escaped.txt", "out"}}), "absolute"},
+        {"an empty part", with({{"data//x.txt", "x"}}), "empty"},
+        {"a . part", with({{"./x.txt", "x"}}), "\".\""},
+        {"a backslash", with({{"data\\..\\..\\x.txt", "x"}}), "backslash"},
+        {"a control character", with({{"x\n.txt", "x"}}), "control"},
+        {"a link out of the folder", with({{"data/link", "../../..", 0120777}}), "link"},
+        {"a link inside the folder", with({{"data/link", "sounds.dat", 0120777}}), "link"},
+        {"a device", with({{"data/null", "", 0020666}}), "special"},
+        {"a name twice", with({{"version.txt", "again"}}), "twice"},
+        {"a file that is also a folder", with({{"version.txt/x", "x"}}), "both a file and a folder"},
+        {"a folder with data", with({{"more/", "data", 0040755}}), "holds data"},
+        {"no game", without("corvanta"), "no corvanta"},
+        {"no updater", without("crv-updater"), "no crv-updater"},
+        {"no installation marker", without("crv-installation.txt"), "no crv-installation.txt"},
+        {"a game that cannot be run", makeZip(unrunnable), "cannot be run"},
+        {"damaged data", flipped, "damaged"},
+        {"a size that is not the data's", lyingSize, "damaged"},
+        {"encrypted entries", encrypted, "encrypted"},
+        {"cut short", good.substr(0, good.size() - 7), "not a whole zip archive"},
+        {"cut in half", good.substr(0, good.size() / 2), "not a whole zip archive"},
+        {"something after the end", good + "trailing", "not a whole zip archive"},
+        {"no entries", makeZip({}), "empty"},
+        {"not a zip at all", "just some text\n", "not a whole zip archive"},
+    };
+    for (const Case &c : cases) {
+        publish(c.archive, secretKey);
+        UpdateArchive archive;
+        std::string why;
+        EXPECT_FALSE(update_archive_load(archivePath(), signaturePath(), publicKey, archive, why)) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+    }
+    publish(good, secretKey);
+    UpdateArchive archive;
+    std::string why;
+    ASSERT_TRUE(update_archive_load(archivePath(), signaturePath(), publicKey, archive, why)) << why;
+    ASSERT_EQ(archive.entries.size(), releaseItems("new").size());
+    EXPECT_EQ(archive.entries[0].name, "corvanta");
+    EXPECT_TRUE(archive.entries[0].executable);
+    EXPECT_FALSE(archive.entries[3].executable);   // version.txt
+    EXPECT_TRUE(archive.entries[4].folder);        // data/
+    EXPECT_EQ(archive.entries[4].name, "data");
+}
+
+TEST_F(UpdaterTest, AGoodArchiveReplacesTheWholeInstallation)
+{
+    publish(makeZip(releaseItems("new")), secretKey);
+    std::string why;
+    ASSERT_TRUE(update_install(plan(), why)) << why;
+    const auto now = snapshot(installation);
+    EXPECT_EQ(readWholeFile(installation + "/version.txt"), "new\n");
+    EXPECT_EQ(readWholeFile(installation + "/data/sounds.dat"), std::string(5000, 's') + "new");
+    EXPECT_EQ(now.count("old-only.txt"), 0u) << "the installation is the release, nothing more";
+    EXPECT_EQ(now.size(), releaseItems("new").size());
+    struct stat st{};
+    ASSERT_EQ(stat((installation + "/corvanta").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(stat((installation + "/version.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"}) << "no new or old folder is left beside it";
+}
+
+TEST_F(UpdaterTest, ABadArchiveLeavesTheInstallationAsItWas)
+{
+    const auto before = snapshot(installation);
+    const std::string good = makeZip(releaseItems("new"));
+    std::vector<ZipItem> escaping = releaseItems("new");
+    escaping.push_back({"../escaped.txt", "written beside the installation"});
+    std::vector<ZipItem> linking = releaseItems("new");
+    linking.insert(linking.begin() + 4, {"data/up", "../..", 0120777});
+    linking.push_back({"data/up/escaped.txt", "written through the link"});
+    struct Case { const char *name; std::string archive, key; };
+    const Case cases[] = {
+        {"a bad signature", good, otherSecretKey},
+        {"a truncated archive", good.substr(0, good.size() - 100), secretKey},
+        {"a zip-slip archive", makeZip(escaping), secretKey},
+        {"a link out of the folder", makeZip(linking), secretKey},
+    };
+    for (const Case &c : cases) {
+        publish(c.archive, c.key);
+        std::string why;
+        EXPECT_FALSE(update_install(plan(), why)) << c.name;
+        EXPECT_NE(why, "") << c.name;
+        EXPECT_EQ(snapshot(installation), before) << c.name;
+        EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"}) << c.name;
+        EXPECT_FALSE(fs::exists(place + "/escaped.txt")) << c.name;
+    }
+}
+
+TEST_F(UpdaterTest, AFolderThatIsNotASelfUpdatingInstallationIsNeverReplaced)
+{
+    publish(makeZip(releaseItems("new")), secretKey);
+    ASSERT_TRUE(fs::remove(installation + "/" + INSTALLATION_MARKER));
+    const auto before = snapshot(installation);
+    std::string why;
+    EXPECT_FALSE(update_installation_replaceable(installation, why));
+    EXPECT_NE(why.find(INSTALLATION_MARKER), std::string::npos) << why;
+    EXPECT_FALSE(update_install(plan(), why));
+    EXPECT_EQ(snapshot(installation), before);
+    EXPECT_FALSE(update_installation_replaceable(root + "/nowhere", why));
+    EXPECT_FALSE(update_installation_replaceable("", why));
+}
+
+// A system-wide installation: the player may read it, not write beside it or in it. The check runs as another
+// user (when the tests run as the administrator, for whom no permission is an obstacle) in a process of its own.
+TEST_F(UpdaterTest, AnInstallationThePlayerCannotWriteIsUpdatedByTheSystem)
+{
+    publish(makeZip(releaseItems("new")), secretKey);
+    const auto before = snapshot(installation);
+    for (const std::string &path : {root, downloads, archivePath(), signaturePath()})
+        chmod(path.c_str(), fs::is_directory(path) ? 0755 : 0644);
+    ASSERT_EQ(chmod(installation.c_str(), 0555), 0);
+    ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        std::string why;
+        if (update_installation_replaceable(installation, why))
+            _exit(11);
+        if (why.find("updated by the system") == std::string::npos)
+            _exit(12);
+        _exit(update_install(plan(), why) ? 13 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user; 11: seen as replaceable; 12: another reason; 13: replaced";
+    chmod(place.c_str(), 0755);
+    chmod(installation.c_str(), 0755);
+    EXPECT_EQ(snapshot(installation), before);
+    EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
+    // And for the owner the same folder is one that updates itself.
+    std::string why;
+    EXPECT_TRUE(update_installation_replaceable(installation, why)) << why;
+}
+
+// The updater program as the game starts it: with no arguments, in the folder of the download, as the game's child.
+// It waits for the game to end, installs, removes the download, and starts the (new) game in the same folder.
+class UpdaterProgramTest : public UpdaterTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterTest::SetUp();
+        fs::copy_file(UPDATER_FOR_TESTS, installation + "/" + UPDATER_PROGRAM, fs::copy_options::overwrite_existing);
+        started = root + "/started.txt";
+        seenAtEnd = root + "/seen-at-game-end.txt";
+    }
+
+    // A game that starts the updater, stays a little, notes which version is installed as it ends, and ends.
+    int runGame()
+    {
+        const std::string script = shellQuote(installation + "/" + UPDATER_PROGRAM) + " & sleep 0.5; cat " +
+                                   shellQuote(installation + "/version.txt") + " > " + shellQuote(seenAtEnd);
+        ChildProcess game({"/bin/sh", "-c", script},
+                          {"CRV_TEST_UPDATE_PUBLIC_KEY=" + publicKey, "CRV_TEST_STARTED=" + started}, downloads);
+        return game.wait();
+    }
+
+    std::string waitForStart()
+    {
+        for (int i = 0; i < 500 && readWholeFile(started).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return readWholeFile(started);
+    }
+
+    std::string started, seenAtEnd;
+};
+
+TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
+{
+    publish(makeZip(releaseItems("new")), secretKey);
+    EXPECT_EQ(runGame(), 0);
+    EXPECT_EQ(waitForStart(), "new started in " + downloads + "\n");
+    EXPECT_EQ(readWholeFile(seenAtEnd), "old\n") << "the updater did not wait for the game to end";
+    EXPECT_EQ(readWholeFile(installation + "/version.txt"), "new\n");
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_FALSE(fs::exists(signaturePath()));
+    EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
+}
+
+TEST_F(UpdaterProgramTest, ARefusedArchiveChangesNothingAndTheOldGameStartsAgain)
+{
+    publish(makeZip(releaseItems("new")), otherSecretKey);
+    const auto before = snapshot(installation);
+    EXPECT_EQ(runGame(), 0);
+    EXPECT_EQ(waitForStart(), "old started in " + downloads + "\n");
+    EXPECT_EQ(snapshot(installation), before);
+    EXPECT_TRUE(fs::exists(archivePath())) << "a refused download is left for the player to look into";
+}
+
+// Started from the installation's own folder, the game comes back in the new installation, not the removed one.
+TEST_F(UpdaterProgramTest, AGameStartedInsideItsInstallationComesBackInTheNewOne)
+{
+    publish(makeZip(releaseItems("new")), secretKey);
+    fs::rename(archivePath(), installation + "/" + UPDATE_ARCHIVE_FILE);
+    fs::rename(signaturePath(), installation + "/" + UPDATE_SIGNATURE_FILE);
+    downloads = installation;
+    EXPECT_EQ(runGame(), 0);
+    EXPECT_EQ(waitForStart(), "new started in " + installation + "\n");
+    EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
+}
+
+TEST_F(UpdaterProgramTest, TheUpdaterTakesNoArguments)
+{
+    ChildProcess updater({installation + "/" + UPDATER_PROGRAM, "--now"}, {"CRV_TEST_STARTED=" + started});
+    EXPECT_EQ(updater.wait(), 2);
+    EXPECT_EQ(readWholeFile(started), "");
+}
+
+// The archive that the build's release-archive target packs (CMake's zip writer, with sizes after the data) is one
+// the updater reads.
+TEST_F(UpdaterTest, AnArchivePackedByTheBuildIsRead)
+{
+    const std::string release = root + "/release";
+    ASSERT_TRUE(unpackRelease(releaseItems("packed"), release));
+    ASSERT_EQ(runShell("cd " + shellQuote(release) + " && " + shellQuote(CRV_CMAKE) + " -E tar cf " +
+                       shellQuote(archivePath()) + " --format=zip corvanta crv-updater crv-installation.txt "
+                       "version.txt data"), 0);
+    publish(readWholeFile(archivePath()), secretKey);
+    std::string why;
+    ASSERT_TRUE(update_install(plan(), why)) << why;
+    EXPECT_EQ(snapshot(installation), snapshot(release));
+}
+
+// The publisher's tool: a key pair, a signature the updater accepts, and a secret key never written over.
+TEST_F(UpdaterTest, TheSigningToolSignsWhatTheUpdaterAccepts)
+{
+    const std::string key = root + "/secret.key";
+    ChildProcess keygen({CRV_SIGN, "keygen", key});
+    const std::string madePublicKey = keygen.readLine(5000);
+    ASSERT_EQ(keygen.wait(), 0);
+    ASSERT_EQ(madePublicKey.size(), 64u);
+    struct stat st{};
+    ASSERT_EQ(stat(key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string secretBefore = readWholeFile(key);
+    ChildProcess again({CRV_SIGN, "keygen", key});
+    EXPECT_NE(again.wait(), 0);
+    EXPECT_EQ(readWholeFile(key), secretBefore);
+
+    ASSERT_TRUE(writeWholeFile(archivePath(), makeZip(releaseItems("new"))));
+    ChildProcess sign({CRV_SIGN, "sign", key, archivePath()});
+    ASSERT_EQ(sign.wait(), 0);
+    UpdateArchive archive;
+    std::string why;
+    EXPECT_TRUE(update_archive_load(archivePath(), signaturePath(), madePublicKey, archive, why)) << why;
+    EXPECT_FALSE(update_archive_load(archivePath(), signaturePath(), publicKey, archive, why));
+    ChildProcess verify({CRV_SIGN, "verify", madePublicKey, archivePath()});
+    EXPECT_EQ(verify.wait(), 0);
+    ChildProcess refuse({CRV_SIGN, "verify", publicKey, archivePath()});
+    EXPECT_EQ(refuse.wait(), 1);
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// updater/release_layout.h — the names that the game, its updater and a release archive agree on.
+//
+// A release is a folder of its own: the game, the updater, the sound data and a marker file that says the folder is
+// an installation the game may replace as a whole when it updates itself. The update archive is that folder zipped
+// (its files at the top, no folder around them), with an Ed25519 signature of the whole archive beside it.
+#pragma once
+
+inline constexpr char UPDATE_ARCHIVE_FILE[] = "CRVLinux.zip";         // saved in the game's working folder
+inline constexpr char UPDATE_SIGNATURE_FILE[] = "CRVLinux.zip.sig";   // 128 hexadecimal digits, beside it
+inline constexpr char GAME_PROGRAM[] = "corvanta";
+inline constexpr char UPDATER_PROGRAM[] = "crv-updater";
+inline constexpr char INSTALLATION_MARKER[] = "crv-installation.txt";
