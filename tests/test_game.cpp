@@ -6,6 +6,7 @@
 #include "key/scan_codes.h"
 #include "runtime/clock.h"
 #include "runtime/preferences.h"
+#include "runtime/window.h"
 #include "runtime/window_testing.h"
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
@@ -328,6 +329,8 @@ TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
     EXPECT_EQ(speechHistory.size(), 3u);
 }
 
+bool deathSoundHeard = false;
+
 TEST_F(GameTest, DeathEndsTheGame)
 {
     Player.health = 0.5f;
@@ -335,7 +338,17 @@ TEST_F(GameTest, DeathEndsTheGame)
     frames(1);
     Enemy.x = 0;
     Enemy.lastAttack = clockMs() - Enemy.attackInterval;
+    // The enemy's blow kills: the death sound plays on while the game waits for it, then the statistics show
+    // until the player dismisses them.
+    deathSoundHeard = false;
+    clock_on_fake_sleep([](int64_t ms) {
+        if (!deathSoundHeard)
+            headless_post_key(100, VK_RETURN);
+        deathSoundHeard = deathSoundHeard || sound_is_playing(playerDeathSound);
+        soundPlaysFor(ms);
+    });
     EXPECT_EQ(gameFrame(), FrameResult::Died);
+    EXPECT_TRUE(deathSoundHeard);
 }
 
 // Leaving a game in mid-air: the jump is the run's and is not reset, but the next game must not begin with the

@@ -58,6 +58,33 @@ TEST_F(KeyboardTest, HardwareKeysMapToScanCodes)
     EXPECT_EQ(scanCodeOfHardwareKey(0), 0);
 }
 
+// Keys that a menu had (forgotten when it closes) do not act in the game: a tap made meanwhile is not seen, and a key
+// still held counts only once it has been released and pressed again. A key held from before is let go.
+TEST_F(KeyboardTest, ForgottenKeysCountOnlyWhenPressedAnew)
+{
+    key(KEY_RIGHT, true);
+    ASSERT_EQ(read(), 1);
+    ASSERT_EQ(keyDown(KEY_RIGHT), 1);
+    key(KEY_E, true);    // tapped in the menu
+    key(KEY_E, false);
+    key(KEY_UP, true);   // still held when the menu closes
+    pump();
+    keyboard_forget_keys();
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_E), 0);
+    EXPECT_EQ(keyDown(KEY_UP), 0);
+    EXPECT_EQ(keyDown(KEY_RIGHT), 0);
+    EXPECT_EQ(keyReleased(KEY_RIGHT), 1);
+    key(KEY_UP, false);
+    key(KEY_UP, true);
+    key(KEY_RIGHT, false);
+    key(KEY_RIGHT, true);
+    ASSERT_EQ(read(), 1);
+    EXPECT_EQ(keyDown(KEY_UP), 1);
+    EXPECT_EQ(keyDown(KEY_RIGHT), 1);
+    EXPECT_EQ(keyDown(KEY_E), 0);
+}
+
 // A tap whose press and release both come before the next read (the screen reader can hold keys up and pass
 // them on together) is down at that read and released at the next: the player's press is never lost.
 TEST_F(KeyboardTest, ATapBetweenTwoReadsIsSeen)

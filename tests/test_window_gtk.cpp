@@ -716,4 +716,211 @@ TEST_F(GtkWindowTest, AFocusGivenRightAfterTheBoxStays)
     EXPECT_TRUE(focus && GTK_IS_TREE_VIEW(focus));
 }
 
+// ---- The amount prompt and the text window, with real keys --------------------------------------------------
+
+// Types keys through the X server's test extension into a window of ours (it gets the keyboard first).
+void typeInto(GtkWidget *window, const std::vector<KeySym> &keys)
+{
+    GdkWindow *gw = gtk_widget_get_window(window);
+    Display *x = GDK_WINDOW_XDISPLAY(gw);
+    XSetInputFocus(x, GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+    for (KeySym key : keys) {
+        KeyCode code = XKeysymToKeycode(x, key);
+        XTestFakeKeyEvent(x, code, True, CurrentTime);
+        XTestFakeKeyEvent(x, code, False, CurrentTime);
+    }
+    XFlush(x);
+}
+
+GtkWidget *findWidget(GtkWidget *w, GType type)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(w, type))
+        return w;
+    GtkWidget *found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList *kids = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList *k = kids; k && !found; k = k->next)
+            found = findWidget(GTK_WIDGET(k->data), type);
+        g_list_free(kids);
+    }
+    return found;
+}
+
+// What the prompt showed when it came up.
+struct PromptSeen {
+    bool up = false;
+    std::string text;
+    int caret = -1;
+    bool selection = true;
+    bool fieldFocused = false;
+    std::string fieldName;
+    bool secondWindowEnabled = true;
+    int width = 0, height = 0;
+    bool gaveUp = false;
+};
+PromptSeen promptSeen;
+std::vector<KeySym> promptKeys;
+
+GtkWidget *shownPrompt()
+{
+    GList *all = gtk_window_list_toplevels();
+    GtkWidget *prompt = nullptr;
+    for (GList *l = all; l; l = l->next)
+        if (GTK_IS_DIALOG(l->data) && !GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+            prompt = GTK_WIDGET(l->data);
+    g_list_free(all);
+    return prompt;
+}
+
+gboolean typeIntoPrompt(gpointer)
+{
+    GtkWidget *prompt = shownPrompt();
+    if (!prompt)
+        return G_SOURCE_CONTINUE;
+    // Looked at once it has the keyboard, as a window manager gives it (there is none here).
+    if (!gtk_window_is_active(GTK_WINDOW(prompt))) {
+        GdkWindow *gw = gtk_widget_get_window(prompt);
+        XSetInputFocus(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw), RevertToParent, CurrentTime);
+        return G_SOURCE_CONTINUE;
+    }
+    GtkWidget *entry = findWidget(prompt, GTK_TYPE_ENTRY);
+    if (!entry)
+        return G_SOURCE_CONTINUE;
+    promptSeen.up = true;
+    promptSeen.text = gtk_entry_get_text(GTK_ENTRY(entry));
+    promptSeen.caret = gtk_editable_get_position(GTK_EDITABLE(entry));
+    promptSeen.selection = gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), nullptr, nullptr);
+    promptSeen.fieldFocused = gtk_window_get_focus(GTK_WINDOW(prompt)) == entry;
+    const char *name = atk_object_get_name(gtk_widget_get_accessible(entry));
+    promptSeen.fieldName = name ? name : "";
+    GtkWindow *second = findToplevel("Second");
+    promptSeen.secondWindowEnabled = second && gtk_widget_get_sensitive(GTK_WIDGET(second));
+    gtk_window_get_size(GTK_WINDOW(prompt), &promptSeen.width, &promptSeen.height);
+    typeInto(prompt, promptKeys);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean giveUpOnPrompt(gpointer)
+{
+    if (GtkWidget *prompt = shownPrompt()) {
+        promptSeen.gaveUp = true;
+        gtk_dialog_response(GTK_DIALOG(prompt), GTK_RESPONSE_HELP);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+struct PromptKeysCase {
+    const char *name;
+    std::vector<KeySym> keys;
+    bool given;
+    std::string answer;
+};
+
+void PrintTo(const PromptKeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class GtkPromptTest : public GtkWindowTest, public ::testing::WithParamInterface<PromptKeysCase> {};
+
+TEST_P(GtkPromptTest, OffersTheDefaultWithTheCaretAfterItAndAnswersAsTyped)
+{
+    const PromptKeysCase &c = GetParam();
+    GtkWindow *w = mainWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(openMainWindow(1, 0, 0, 100, 100, "Second"), 0);   // another window of ours, disabled meanwhile
+    useWindow(0);
+    ASSERT_TRUE(moveFocus(w, true));
+    promptSeen = {};
+    promptKeys = c.keys;
+    guint typing = g_timeout_add(20, typeIntoPrompt, nullptr);
+    guint guard = g_timeout_add(5000, giveUpOnPrompt, nullptr);
+    std::string answer = "untouched";
+    bool given = promptBox("Amount", "How much?", "7", answer);
+    g_source_remove(guard);
+    if (!promptSeen.up)
+        g_source_remove(typing);
+    ASSERT_TRUE(promptSeen.up);
+    EXPECT_FALSE(promptSeen.gaveUp);
+    // The field holds the default with the caret after it and nothing selected, and it has the focus.
+    EXPECT_EQ(promptSeen.text, "7");
+    EXPECT_EQ(promptSeen.caret, 1);
+    EXPECT_FALSE(promptSeen.selection);
+    EXPECT_TRUE(promptSeen.fieldFocused);
+    EXPECT_EQ(promptSeen.fieldName, "How much?");
+    EXPECT_FALSE(promptSeen.secondWindowEnabled);
+    EXPECT_GE(promptSeen.width, 500);
+    EXPECT_GE(promptSeen.height, 140);
+    EXPECT_EQ(given, c.given);
+    EXPECT_EQ(answer, c.answer);
+    // Afterwards the game's window is in front again and the other window enabled.
+    EXPECT_TRUE(windowActive(0));
+    GtkWindow *second = findToplevel("Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(gtk_widget_get_sensitive(GTK_WIDGET(second)));
+    closeWindow(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, GtkPromptTest,
+    ::testing::Values(PromptKeysCase{"return_at_once", {XK_Return}, true, "7"},
+                      PromptKeysCase{"digit_then_return", {XK_2, XK_Return}, true, "72"},
+                      PromptKeysCase{"backspace_digit_keypad_enter", {XK_BackSpace, XK_3, XK_KP_Enter}, true, "3"},
+                      PromptKeysCase{"tab_to_ok_then_space", {XK_5, XK_Tab, XK_space}, true, "75"},
+                      PromptKeysCase{"escape", {XK_4, XK_Escape}, false, "untouched"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The text window's area: read-only, named by its label, the caret at the first line and moving line by line.
+TEST_F(GtkWindowTest, ATextAreaIsReadOnlyNamedByItsLabelAndReadLineByLine)
+{
+    ASSERT_NE(openWindow(100, "Corvanta Stats", true), 0);
+    addTextLabel(101, 0, 15, 200, 20, "Text Area");
+    addTextArea(102, 0, 15, 200, 20, true);
+    setGadgetText(102, "You have died!\nYou were on level 3");
+    addButton(103, 20, 35, 200, 20, "Dismiss", true);
+    focusGadget(102);
+    addShortcut(100, VK_RETURN, 111);
+    pumpFor(100);
+    GtkWindow *w = findToplevel("Corvanta Stats");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(gtk_window_get_resizable(w));
+    GtkWidget *focus = gtk_window_get_focus(w);
+    ASSERT_TRUE(focus && GTK_IS_TEXT_VIEW(focus));
+    EXPECT_EQ(focusedGadget(), 102);
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(focus)));
+    EXPECT_TRUE(gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(focus)));
+    AtkObject *area = gtk_widget_get_accessible(focus);
+    EXPECT_STREQ(atk_object_get_name(area), "Text Area");
+    AtkRelationSet *relations = atk_object_ref_relation_set(area);
+    EXPECT_TRUE(atk_relation_set_contains(relations, ATK_RELATION_LABELLED_BY));
+    g_object_unref(relations);
+    GtkWidget *button = findWidget(GTK_WIDGET(w), GTK_TYPE_BUTTON);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(gtk_widget_has_default(button));
+
+    auto caretLine = [&] {
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus));
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_mark(buffer, &at, gtk_text_buffer_get_insert(buffer));
+        return gtk_text_iter_get_line(&at);
+    };
+    EXPECT_EQ(caretLine(), 0);
+    // Typing changes nothing; Down goes to the next line.
+    typeInto(GTK_WIDGET(w), {XK_x, XK_BackSpace, XK_Delete, XK_Down});
+    pumpFor(200);
+    EXPECT_EQ(gadgetText(102), "You have died!\nYou were on level 3");
+    EXPECT_EQ(caretLine(), 1);
+    // Tab goes to the button, Space presses it.
+    typeInto(GTK_WIDGET(w), {XK_Tab});
+    pumpFor(100);
+    EXPECT_EQ(focusedGadget(), 103);
+    typeInto(GTK_WIDGET(w), {XK_space});
+    int64_t type = 0;
+    for (int i = 0; i < 100 && type != EVENT_GADGET; ++i)
+        type = waitEvent(5);
+    EXPECT_EQ(type, EVENT_GADGET);
+    EXPECT_EQ(eventId(), 103);
+    closeWindow(100);
+    EXPECT_EQ(findToplevel("Corvanta Stats"), nullptr);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The audio menu: a list the screen reader reads, with its own music, move click and select chime.
 #include "menu/audio_menu.h"
 
+#include "runtime/keyboard.h"
 #include "runtime/window.h"
 #include "sound/game_sound.h"
 
@@ -93,5 +94,8 @@ int64_t runMenu(const std::string &title, const std::string &moveSound, const st
     if (!selectSound.empty())
         closedMenuSelectSounds.push_back(selectClick);
     removeShortcut(0, VK_RETURN);
+    // The keys pressed to move through the menu and choose were the menu's: the game does not take them as its
+    // own afterwards (E and Return to leave the store must not speak the gun's line, Up must not jump).
+    keyboard_forget_keys();
     return chosen;
 }

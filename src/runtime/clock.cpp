@@ -28,6 +28,7 @@ struct ClockState {
     int64_t fakeMs = 0;
     std::mt19937_64 engine{systemSeed()};
     void (*waiter)(int64_t ms) = nullptr;
+    void (*fakeSleepObserver)(int64_t ms) = nullptr;
 };
 ClockState clk;
 
@@ -79,6 +80,8 @@ void sleepMs(int64_t ms)
         return;
     if (clk.fake) {
         clk.fakeMs += ms;
+        if (clk.fakeSleepObserver)
+            clk.fakeSleepObserver(ms);
         return;
     }
     if (clk.waiter) {
@@ -88,6 +91,11 @@ void sleepMs(int64_t ms)
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {
     }
+}
+
+void clock_on_fake_sleep(void (*observer)(int64_t ms))
+{
+    clk.fakeSleepObserver = observer;
 }
 
 void clock_set_waiter(void (*wait)(int64_t ms))

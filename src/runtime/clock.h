@@ -13,6 +13,9 @@ void clock_use_real();                      // back to the monotonic clock
 bool clock_is_fake();
 
 void sleepMs(int64_t ms);                   // waits; on the fake clock it moves the clock on instead
+// Tests: called after every sleep on the fake clock with the ms it lasted (to let a sound device move on by as
+// much); nullptr: nothing.
+void clock_on_fake_sleep(void (*observer)(int64_t ms));
 
 int64_t randomBetween(int64_t low, int64_t high);   // uniform, both bounds included; low > high swaps them
 void random_seed(uint64_t seed);                    // the same seed gives the same draws (tests); unseeded,

@@ -16,6 +16,8 @@ struct KeyboardState {
     std::array<bool, 256> physical{};      // down right now, as the window reported
     std::array<bool, 256> wentDown{};      // went down since the last read (and may be up again already)
     std::array<int64_t, 256> pressedIn{};  // how many foreground losses the window had when the key went down
+    std::array<int64_t, 256> pressedAfter{};  // how many times the keys had been forgotten when it went down
+    int64_t forgotten = 0;                 // how many times the keys have been forgotten
     std::array<uint8_t, 256> keys{};       // 0 up, 1 down, 2 released at the last read
     bool anyDown = false, anyReleased = false;
     int64_t deactivationsSeen = 0;
@@ -32,6 +34,7 @@ void onRawKey(int64_t window, int64_t hardwareKeycode, bool pressed)
         kb.physical[size_t(code)] = pressed;
         kb.wentDown[size_t(code)] = kb.wentDown[size_t(code)] || pressed;
         kb.pressedIn[size_t(code)] = windowDeactivations(0);
+        kb.pressedAfter[size_t(code)] = kb.forgotten;
     }
 }
 
@@ -109,7 +112,7 @@ int64_t readKeyboard()
         // down at this read and released at the next, so that no press is lost.
         bool down = kb.physical[code] || kb.wentDown[code];
         kb.wentDown[code] = false;
-        if (down && kb.pressedIn[code] == kb.deactivationsSeen) {
+        if (down && kb.pressedIn[code] == kb.deactivationsSeen && kb.pressedAfter[code] == kb.forgotten) {
             kb.keys[code] = 1;
             kb.anyDown = true;
         } else if (kb.keys[code] == 1) {
@@ -145,6 +148,12 @@ int64_t keyboardAcquisitions()
 int64_t renderAreaActive()
 {
     return windowActive(0) ? 1 : 0;
+}
+
+void keyboard_forget_keys()
+{
+    kb.forgotten += 1;
+    kb.wentDown.fill(false);
 }
 
 void shutdownKeyboard()

@@ -17,4 +17,6 @@ int64_t keyReleased(int64_t code);      // 1 when it came up at the last read
 int64_t keyboardState();                // KEYBOARD_NONE, _CREATED or _ACQUIRED
 int64_t keyboardAcquisitions();         // how often a read has started from a clean slate so far (never goes down)
 int64_t renderAreaActive();             // 1 while the main window is the foreground window
+void keyboard_forget_keys();            // the keys down or tapped until now were someone else's (a menu's): each
+                                        // counts again once it has been released and pressed anew
 void shutdownKeyboard();

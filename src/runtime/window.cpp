@@ -34,6 +34,7 @@ struct WindowRec {
     int64_t rememberedFocus = NOTHING_REMEMBERED;   // what had the focus when the window last lost the foreground
     int64_t deactivations = 0;
     bool enabled = true;
+    int64_t opener = -1;       // our window that had the foreground when this one opened
 };
 
 struct GadgetRec {
@@ -97,7 +98,7 @@ GadgetRec *gadgetOf(int64_t gadget)
 
 bool isTabStop(const GadgetRec &g)
 {
-    return g.kind == GadgetKind::ListBox;
+    return g.kind == GadgetKind::ListBox || g.kind == GadgetKind::TextArea || g.kind == GadgetKind::Button;
 }
 
 void setFocus(int64_t window, int64_t gadget)
@@ -288,6 +289,13 @@ void desktop_list_clicked(int64_t gadget, int64_t index)
     raiseEvent(EVENT_GADGET, gadget, g->window);
 }
 
+void desktop_button_pressed(int64_t gadget)
+{
+    GadgetRec *g = gadgetOf(gadget);
+    if (g && g->kind == GadgetKind::Button && desktop_window_enabled(g->window))
+        raiseEvent(EVENT_GADGET, gadget, g->window);
+}
+
 void desktop_focus_changed(int64_t window, int64_t gadget)
 {
     auto it = desk.windows.find(window);
@@ -344,17 +352,44 @@ void window_shutdown()
     desk.queue.clear();
 }
 
-int64_t openMainWindow(int64_t window, int64_t x, int64_t y, int64_t innerWidth, int64_t innerHeight,
-                       const std::string &title)
+// Our window in the foreground, -1 when none of ours has it.
+static int64_t foregroundWindow()
 {
-    if (!desk.backend || desk.windows.count(window))
+    int64_t active = -1;
+    for (auto &[num, w] : desk.windows)
+        if (desk.backend->isActive(num))
+            active = num;
+    return active;
+}
+
+static int64_t openAnyWindow(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height,
+                             const std::string &title, WindowStyle style)
+{
+    if (!desk.backend || desk.windows.count(window) || window < 0)
         return 0;
-    if (!desk.backend->openWindow(window, x, y, innerWidth, innerHeight, title))
+    int64_t opener = foregroundWindow();
+    if (!desk.backend->openWindow(window, x, y, width, height, title, style))
         return 0;
     WindowRec &w = desk.windows[window];
     defaultShortcuts(w);
+    w.opener = opener;
     desk.current = window;
     return window + 1;
+}
+
+int64_t openMainWindow(int64_t window, int64_t x, int64_t y, int64_t innerWidth, int64_t innerHeight,
+                       const std::string &title)
+{
+    return openAnyWindow(window, x, y, innerWidth, innerHeight, title, WindowStyle::Fixed);
+}
+
+// The size a further window has when it is not maximized (the desktop places it).
+constexpr int64_t OWN_WINDOW_WIDTH = 640, OWN_WINDOW_HEIGHT = 480;
+
+int64_t openWindow(int64_t window, const std::string &title, bool maximized)
+{
+    return openAnyWindow(window, 0, 0, OWN_WINDOW_WIDTH, OWN_WINDOW_HEIGHT, title,
+                         maximized ? WindowStyle::Maximized : WindowStyle::Sizable);
 }
 
 void closeWindow(int64_t window)
@@ -364,9 +399,16 @@ void closeWindow(int64_t window)
         return;
     for (auto g = desk.gadgets.begin(); g != desk.gadgets.end();)
         g = g->second.window == window ? desk.gadgets.erase(g) : std::next(g);
+    int64_t opener = it->second.opener;
     desk.windows.erase(it);
-    if (desk.backend)
-        desk.backend->closeWindow(window);
+    if (!desk.backend)
+        return;
+    bool hadForeground = desk.backend->isActive(window);
+    desk.backend->closeWindow(window);
+    // The player goes on in the window this one came from: it has the foreground (and the keyboard) back before
+    // the program does anything more, as after a message box.
+    if (hadForeground && desk.windows.count(opener))
+        desk.backend->activate(opener);
 }
 
 void useWindow(int64_t window)
@@ -392,7 +434,7 @@ bool windowActive(int64_t window)
 }
 
 static void addGadget(int64_t gadget, GadgetKind kind, int64_t x, int64_t y, int64_t width, int64_t height,
-                      const std::string &text)
+                      const std::string &text, bool option = false)
 {
     if (!desk.backend || !desk.windows.count(desk.current) || gadget < 0)
         return;
@@ -402,9 +444,9 @@ static void addGadget(int64_t gadget, GadgetKind kind, int64_t x, int64_t y, int
     g.kind = kind;
     g.order = desk.nextOrder++;
     g.text = text;
-    // A list takes the label created just before it as its name, as the screen reader expects.
+    // A list or a text area takes the label created just before it as its name, as the screen reader expects.
     int64_t label = -1;
-    if (kind == GadgetKind::ListBox && desk.lastCreatedLabel >= 0) {
+    if ((kind == GadgetKind::ListBox || kind == GadgetKind::TextArea) && desk.lastCreatedLabel >= 0) {
         GadgetRec *l = gadgetOf(desk.lastCreatedLabel);
         if (l && l->window == desk.current && l->order + 1 == g.order)
             label = desk.lastCreatedLabel;
@@ -412,7 +454,7 @@ static void addGadget(int64_t gadget, GadgetKind kind, int64_t x, int64_t y, int
     desk.gadgets[gadget] = g;
     desk.lastCreatedLabel = kind == GadgetKind::Label ? gadget : -1;
     ProgramChange quiet;
-    desk.backend->createGadget(gadget, desk.current, kind, x, y, width, height, text, label);
+    desk.backend->createGadget(gadget, desk.current, kind, x, y, width, height, text, label, option);
 }
 
 void addTextLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, const std::string &text)
@@ -428,6 +470,17 @@ void addSpeechLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t
 void addListBox(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height)
 {
     addGadget(gadget, GadgetKind::ListBox, x, y, width, height, "");
+}
+
+void addTextArea(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, bool readOnly)
+{
+    addGadget(gadget, GadgetKind::TextArea, x, y, width, height, "", readOnly);
+}
+
+void addButton(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, const std::string &text,
+               bool isDefault)
+{
+    addGadget(gadget, GadgetKind::Button, x, y, width, height, text, isDefault);
 }
 
 void addListItem(int64_t gadget, const std::string &text)
@@ -473,7 +526,12 @@ void setGadgetText(int64_t gadget, const std::string &text)
 std::string gadgetText(int64_t gadget)
 {
     GadgetRec *g = gadgetOf(gadget);
-    return g ? g->text : std::string();
+    if (!g)
+        return std::string();
+    std::string typed;
+    if (g->kind == GadgetKind::TextArea && desk.backend->readText(gadget, typed))
+        g->text = typed;
+    return g->text;
 }
 
 void focusGadget(int64_t gadget)
@@ -594,32 +652,54 @@ void window_set_raw_key_listener(RawKeyListener listener)
     desk.rawKeys = listener;
 }
 
+// While a modal box is up, every window of the program but the one it belongs to (its owner: the foreground
+// window if it is ours) is disabled.
+class OtherWindowsDisabled {
+public:
+    explicit OtherWindowsDisabled(int64_t owner)
+    {
+        for (auto &[num, w] : desk.windows) {
+            if (num != owner && w.enabled) {
+                w.enabled = false;
+                desk.backend->setWindowEnabled(num, false);
+                disabled_.push_back(num);
+            }
+        }
+    }
+    ~OtherWindowsDisabled()
+    {
+        for (int64_t num : disabled_) {
+            auto it = desk.windows.find(num);
+            if (it != desk.windows.end()) {
+                it->second.enabled = true;
+                desk.backend->setWindowEnabled(num, true);
+            }
+        }
+    }
+    OtherWindowsDisabled(const OtherWindowsDisabled &) = delete;
+    OtherWindowsDisabled &operator=(const OtherWindowsDisabled &) = delete;
+
+private:
+    std::vector<int64_t> disabled_;
+};
+
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags)
 {
     if (!desk.backend)
         return (flags & MB_YES_NO) ? MB_ANSWER_NO : MB_ANSWER_OK;
-    // Owner: the foreground window if it is ours. Every other window of the program is disabled meanwhile.
-    int64_t owner = -1;
-    for (auto &[num, w] : desk.windows)
-        if (desk.backend->isActive(num))
-            owner = num;
-    std::vector<int64_t> disabled;
-    for (auto &[num, w] : desk.windows) {
-        if (num != owner && w.enabled) {
-            w.enabled = false;
-            desk.backend->setWindowEnabled(num, false);
-            disabled.push_back(num);
-        }
-    }
-    int64_t answer = desk.backend->messageBox(owner, title, text, flags);
-    for (int64_t num : disabled) {
-        auto it = desk.windows.find(num);
-        if (it != desk.windows.end()) {
-            it->second.enabled = true;
-            desk.backend->setWindowEnabled(num, true);
-        }
-    }
-    return answer;
+    int64_t owner = foregroundWindow();
+    OtherWindowsDisabled others(owner);
+    return desk.backend->messageBox(owner, title, text, flags);
+}
+
+bool promptBox(const std::string &title, const std::string &message, const std::string &defaultText,
+               std::string &answer)
+{
+    if (!desk.backend)
+        return false;
+    int64_t owner = foregroundWindow();
+    OtherWindowsDisabled others(owner);
+    return desk.backend->promptBox(owner, title, message, defaultText, answer);
 }
 
 // ---- the headless desktop for tests -------------------------------------------------------------------------

@@ -36,6 +36,11 @@ void window_shutdown();                     // lets the screen reader have the l
 
 int64_t openMainWindow(int64_t window, int64_t x, int64_t y, int64_t innerWidth, int64_t innerHeight,
                        const std::string &title);   // shows and activates it; new controls go into it; 0 on failure
+// A further top-level window of its own (not a child of another), resizable, maximized or at a size of the
+// desktop's choosing. Shows and activates it; new controls go into it. 0 on failure (the number is in use).
+int64_t openWindow(int64_t window, const std::string &title, bool maximized);
+// Destroys the window with its controls and shortcuts. When it had the foreground, the window of ours that had
+// the foreground when it opened gets it back before this returns (its focus memory is done with by then).
 void closeWindow(int64_t window);
 void useWindow(int64_t window);             // new controls are created in this window from now on
 int64_t currentWindow();
@@ -46,6 +51,10 @@ void addTextLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t h
 void addSpeechLabel(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height);  // label whose every
                                                                             // text change the screen reader announces
 void addListBox(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height);
+void addTextArea(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, bool readOnly);  // multi-line,
+                                            // scroll bars, a Tab stop; named by the label created just before it
+void addButton(int64_t gadget, int64_t x, int64_t y, int64_t width, int64_t height, const std::string &text,
+               bool isDefault);             // a push button (a Tab stop); pressing it is a gadget event
 void addListItem(int64_t gadget, const std::string &text);
 void setListSelection(int64_t gadget, int64_t index);   // 0-based; -1 selects nothing; raises no event
 int64_t listSelection(int64_t gadget);                  // 0-based, -1 when nothing is selected
@@ -53,7 +62,8 @@ int64_t listCount(int64_t gadget);
 void setGadgetText(int64_t gadget, const std::string &text);
 std::string gadgetText(int64_t gadget);
 void focusGadget(int64_t gadget);           // gives the gadget the keyboard focus (again, even if it has it)
-int64_t focusedGadget();                    // gadget with the focus in the current window, -1 when none
+int64_t focusedGadget();                    // gadget with the focus in the current window, -1 when none (the
+                                            // active gadget: keys reach only the current, foreground window)
 void freeGadget(int64_t gadget);
 bool gadgetExists(int64_t gadget);
 
@@ -72,3 +82,9 @@ bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t
 void clearRenderArea(uint32_t colour);      // 0x00BBGGRR; the top byte is ignored
 
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags);  // modal; 1, 6 or 7
+// A modal question with an edit field and an OK button, centred on the screen, owned by our foreground window; our
+// other windows are disabled while it is up. The field starts with defaultText, the caret after its last
+// character and nothing selected. Return or OK: true, with the field's text in answer. Escape or the close box:
+// false, answer untouched.
+bool promptBox(const std::string &title, const std::string &message, const std::string &defaultText,
+               std::string &answer);

@@ -21,7 +21,7 @@ struct GtkWindowRec {
 
 struct GtkGadget {
     GtkWidget *outer = nullptr;   // what sits in the window's GtkFixed
-    GtkWidget *inner = nullptr;   // the label or the tree view; none for the speech label
+    GtkWidget *inner = nullptr;   // the label, the tree view, the text view or the button; none for the speech label
     GtkListStore *store = nullptr;
     GadgetKind kind = GadgetKind::Label;
     int64_t window = 0;
@@ -31,6 +31,8 @@ struct GtkGadget {
 constexpr int REGISTRY_WAIT_MS = 3000;
 // How long a new window may take to become active before it is filled anyway.
 constexpr int ACTIVATE_WAIT_MS = 1000;
+// The amount prompt: its window and its controls, in pixels (the toolkit scales them for the screen).
+constexpr int PROMPT_WIDTH = 500, PROMPT_HEIGHT = 140;
 // How long the end of the program may wait for the lines that are still to be shown to the screen reader.
 constexpr int64_t SPEECH_FINISH_MS = 2000;
 
@@ -129,6 +131,11 @@ gboolean onListButtonPress(GtkWidget *view, GdkEventButton *ev, gpointer data)
     return FALSE;   // the toolkit still gives the list the focus
 }
 
+void onButtonClicked(GtkButton *, gpointer data)
+{
+    desktop_button_pressed(GPOINTER_TO_INT(data) - 1);
+}
+
 gboolean onDrawRenderArea(GtkWidget *, cairo_t *cr, gpointer)
 {
     uint32_t c = gs.renderColour;
@@ -190,6 +197,8 @@ void addErrorIcon(GtkMessageDialog *box)
     gtk_widget_show(icon);
 }
 
+void nameAfterLabel(GtkWidget *control, int64_t labelGadget);
+
 // The builders of the gadget kinds: each fills in the widgets of a new gadget.
 
 void buildLabel(GtkGadget &g, const std::string &text)
@@ -219,14 +228,56 @@ void buildListBox(GtkGadget &g, int64_t gadget, int64_t labelGadget)
     g.outer = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
+    nameAfterLabel(g.inner, labelGadget);
+}
+
+// The screen reader names a control after its label through this relation.
+void nameAfterLabel(GtkWidget *control, int64_t labelGadget)
+{
     auto lit = gs.gadgets.find(labelGadget);
     if (lit == gs.gadgets.end() || lit->second.kind != GadgetKind::Label)
         return;
-    AtkObject *list = gtk_widget_get_accessible(g.inner);
+    AtkObject *accessible = gtk_widget_get_accessible(control);
     AtkObject *label = gtk_widget_get_accessible(lit->second.inner);
-    atk_object_add_relationship(list, ATK_RELATION_LABELLED_BY, label);
-    atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, list);
-    atk_object_set_name(list, gtk_label_get_text(GTK_LABEL(lit->second.inner)));
+    atk_object_add_relationship(accessible, ATK_RELATION_LABELLED_BY, label);
+    atk_object_add_relationship(label, ATK_RELATION_LABEL_FOR, accessible);
+    atk_object_set_name(accessible, gtk_label_get_text(GTK_LABEL(lit->second.inner)));
+}
+
+// A text area the player reads line by line: the caret moves with the arrow keys also when it is read-only, and
+// the screen reader reads the line it lands on. Lines are not wrapped, so each line of the text is one line read.
+void buildTextArea(GtkGadget &g, int64_t labelGadget, bool readOnly)
+{
+    g.inner = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(g.inner), !readOnly);
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(g.inner), TRUE);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(g.inner), GTK_WRAP_NONE);
+    gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(g.inner), FALSE);
+    g.outer = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(g.outer), GTK_POLICY_ALWAYS, GTK_POLICY_ALWAYS);
+    gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
+    nameAfterLabel(g.inner, labelGadget);
+}
+
+void buildButton(GtkGadget &g, int64_t gadget, const std::string &text)
+{
+    g.inner = g.outer = gtk_button_new_with_label(text.c_str());   // plain text: no mnemonic
+    g_signal_connect(g.inner, "clicked", G_CALLBACK(onButtonClicked), GINT_TO_POINTER(int(gadget) + 1));
+}
+
+// The text goes into a new buffer with the caret on its first line, and only then into the view: had the caret
+// moved in the view itself, the screen reader would take those moves for the player's reading and then stay
+// silent when the text takes the focus.
+void setTextAreaText(GtkWidget *view, const std::string &text)
+{
+    GtkTextBuffer *buffer = gtk_text_buffer_new(nullptr);
+    gtk_text_buffer_set_text(buffer, text.c_str(), -1);
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_text_view_set_buffer(GTK_TEXT_VIEW(view), buffer);
+    g_object_unref(buffer);
 }
 
 class GtkBackend final : public DesktopBackend {
@@ -251,19 +302,25 @@ public:
     }
 
     bool openWindow(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height,
-                    const std::string &title) override
+                    const std::string &title, WindowStyle style) override
     {
         GtkWidget *w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         if (!w)
             return false;
         g_object_set_data(G_OBJECT(w), "crv-window", GINT_TO_POINTER(int(window) + 1));
         gtk_window_set_title(GTK_WINDOW(w), title.c_str());
-        gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-        // A dialog-like window: window managers give it a close box but no minimise or maximise.
-        gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_DIALOG);
-        gtk_window_move(GTK_WINDOW(w), gint(x), gint(y));
         GtkWidget *fixed = gtk_fixed_new();
-        gtk_widget_set_size_request(fixed, gint(width), gint(height));
+        if (style == WindowStyle::Fixed) {
+            gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+            // A dialog-like window: window managers give it a close box but no minimise or maximise.
+            gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_DIALOG);
+            gtk_window_move(GTK_WINDOW(w), gint(x), gint(y));
+            gtk_widget_set_size_request(fixed, gint(width), gint(height));
+        } else {
+            gtk_window_set_default_size(GTK_WINDOW(w), gint(width), gint(height));
+            if (style == WindowStyle::Maximized)
+                gtk_window_maximize(GTK_WINDOW(w));
+        }
         gtk_container_add(GTK_CONTAINER(w), fixed);
         g_signal_connect(w, "delete-event", G_CALLBACK(onDelete), nullptr);
         g_signal_connect(w, "key-press-event", G_CALLBACK(onKeyPress), nullptr);
@@ -271,7 +328,7 @@ public:
         g_signal_connect(w, "notify::is-active", G_CALLBACK(onActiveChanged), nullptr);
         g_signal_connect(w, "set-focus", G_CALLBACK(onSetFocus), nullptr);
         gtk_widget_realize(w);
-        if (GdkWindow *gw = gtk_widget_get_window(w)) {
+        if (GdkWindow *gw = gtk_widget_get_window(w); gw && style == WindowStyle::Fixed) {
             gdk_window_set_decorations(gw, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
             gdk_window_set_functions(gw, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
         }
@@ -308,6 +365,15 @@ public:
         return it != gs.windows.end() && gtk_window_is_active(GTK_WINDOW(it->second.window));
     }
 
+    void activate(int64_t window) override
+    {
+        auto it = gs.windows.find(window);
+        if (it == gs.windows.end())
+            return;
+        gtk_window_present(GTK_WINDOW(it->second.window));
+        waitUntilActive(GTK_WINDOW(it->second.window));
+    }
+
     void setWindowEnabled(int64_t window, bool enabled) override
     {
         auto it = gs.windows.find(window);
@@ -316,7 +382,7 @@ public:
     }
 
     void createGadget(int64_t gadget, int64_t window, GadgetKind kind, int64_t x, int64_t y, int64_t width,
-                      int64_t height, const std::string &text, int64_t labelGadget) override
+                      int64_t height, const std::string &text, int64_t labelGadget, bool option) override
     {
         auto wit = gs.windows.find(window);
         if (wit == gs.windows.end())
@@ -328,10 +394,16 @@ public:
         case GadgetKind::Label: buildLabel(g, text); break;
         case GadgetKind::SpeechLabel: buildSpeechLabel(g, gadget, text); break;
         case GadgetKind::ListBox: buildListBox(g, gadget, labelGadget); break;
+        case GadgetKind::TextArea: buildTextArea(g, labelGadget, option); break;
+        case GadgetKind::Button: buildButton(g, gadget, text); break;
         }
         gtk_widget_set_size_request(g.outer, gint(width), gint(height));
         gtk_fixed_put(GTK_FIXED(wit->second.fixed), g.outer, gint(x), gint(y));
         gtk_widget_show_all(g.outer);
+        if (kind == GadgetKind::Button && option) {
+            gtk_widget_set_can_default(g.inner, TRUE);
+            gtk_widget_grab_default(g.inner);
+        }
         gs.gadgets[gadget] = g;
     }
 
@@ -350,10 +422,27 @@ public:
         auto it = gs.gadgets.find(gadget);
         if (it == gs.gadgets.end())
             return;
-        if (it->second.kind == GadgetKind::SpeechLabel)
-            speech_label_say(gadget, text);
-        else if (it->second.kind == GadgetKind::Label)
-            gtk_label_set_text(GTK_LABEL(it->second.inner), text.c_str());
+        switch (it->second.kind) {
+        case GadgetKind::SpeechLabel: speech_label_say(gadget, text); break;
+        case GadgetKind::Label: gtk_label_set_text(GTK_LABEL(it->second.inner), text.c_str()); break;
+        case GadgetKind::TextArea: setTextAreaText(it->second.inner, text); break;
+        case GadgetKind::Button: gtk_button_set_label(GTK_BUTTON(it->second.inner), text.c_str()); break;
+        case GadgetKind::ListBox: break;
+        }
+    }
+
+    bool readText(int64_t gadget, std::string &text) override
+    {
+        auto it = gs.gadgets.find(gadget);
+        if (it == gs.gadgets.end() || it->second.kind != GadgetKind::TextArea)
+            return false;
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(it->second.inner));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar *all = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+        text = all;
+        g_free(all);
+        return true;
     }
 
     void sayAgain(int64_t gadget) override
@@ -400,7 +489,9 @@ public:
         if (wit == gs.windows.end())
             return;
         auto it = gs.gadgets.find(gadget);
-        if (it != gs.gadgets.end() && it->second.kind == GadgetKind::ListBox)
+        if (it != gs.gadgets.end() && (it->second.kind == GadgetKind::ListBox ||
+                                       it->second.kind == GadgetKind::TextArea ||
+                                       it->second.kind == GadgetKind::Button))
             gtk_widget_grab_focus(it->second.inner);
         else
             gtk_window_set_focus(GTK_WINDOW(wit->second.window), nullptr);   // labels speak without the focus
@@ -477,13 +568,7 @@ public:
         gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
         int response = gtk_dialog_run(GTK_DIALOG(box));
         gtk_widget_destroy(box);
-        // The box had the foreground of the window it came from: that window has it back before the answer
-        // returns, so its focus memory is done with before the program goes on in it (and gives the focus to
-        // what comes next, a menu, which must keep it).
-        if (parent) {
-            gtk_window_present(parent);
-            waitUntilActive(parent);
-        }
+        giveForegroundBack(parent);
         if (response == GTK_RESPONSE_YES)
             return MB_ANSWER_YES;
         if (yesNo)
@@ -491,7 +576,83 @@ public:
         return MB_ANSWER_OK;
     }
 
+    // A small dialog of its own: the message, the edit field under it and the OK button, at fixed places.
+    bool promptBox(int64_t owner, const std::string &title, const std::string &message, const std::string &defaultText,
+                   std::string &answer) override
+    {
+        handleHeldEvents(-1);   // what the player did before the prompt appeared comes first
+        GtkWindow *parent = nullptr;
+        auto wit = gs.windows.find(owner);
+        if (wit != gs.windows.end())
+            parent = GTK_WINDOW(wit->second.window);
+        GtkWidget *dialog = gtk_dialog_new();
+        gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+        GtkWidget *content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+        gtk_container_set_border_width(GTK_CONTAINER(dialog), 0);
+        gtk_container_set_border_width(GTK_CONTAINER(content), 0);
+        GtkWidget *fixed = gtk_fixed_new();
+        gtk_widget_set_size_request(fixed, PROMPT_WIDTH, PROMPT_HEIGHT);
+        gtk_box_pack_start(GTK_BOX(content), fixed, TRUE, TRUE, 0);
+
+        GtkWidget *label = newLabel(message);
+        gtk_widget_set_size_request(label, 480, 22);
+        gtk_fixed_put(GTK_FIXED(fixed), label, 10, 10);
+        GtkWidget *entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry), defaultText.c_str());
+        gtk_entry_set_has_frame(GTK_ENTRY(entry), TRUE);
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);   // Return presses OK
+        gtk_widget_set_size_request(entry, 465, 21);
+        gtk_fixed_put(GTK_FIXED(fixed), entry, 10, 32);
+        // The screen reader names the field after the message.
+        AtkObject *field = gtk_widget_get_accessible(entry);
+        AtkObject *question = gtk_widget_get_accessible(label);
+        atk_object_add_relationship(field, ATK_RELATION_LABELLED_BY, question);
+        atk_object_add_relationship(question, ATK_RELATION_LABEL_FOR, field);
+        atk_object_set_name(field, message.c_str());
+        GtkWidget *ok = gtk_button_new_with_label("OK");
+        gtk_widget_set_size_request(ok, 80, 25);
+        gtk_fixed_put(GTK_FIXED(fixed), ok, 210, 67);
+        g_signal_connect_swapped(ok, "clicked", G_CALLBACK(+[](GtkDialog *d) {
+            gtk_dialog_response(d, GTK_RESPONSE_OK);
+        }), dialog);
+        gtk_widget_show_all(fixed);
+        gtk_widget_set_can_default(ok, TRUE);
+        gtk_widget_grab_default(ok);
+        // The field has the focus with the caret after the default text and nothing selected: typing adds to the
+        // number, Return takes it as it is. (A field given the focus the usual way selects all its text.)
+        gtk_entry_grab_focus_without_selecting(GTK_ENTRY(entry));
+        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+        gtk_widget_realize(dialog);
+        if (GdkWindow *gw = gtk_widget_get_window(dialog)) {
+            gdk_window_set_decorations(gw, GdkWMDecoration(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU));
+            gdk_window_set_functions(gw, GdkWMFunction(GDK_FUNC_MOVE | GDK_FUNC_CLOSE));
+        }
+        // Escape and the close box end the dialog with no answer.
+        bool given = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+        if (given)
+            answer = gtk_entry_get_text(GTK_ENTRY(entry));
+        gtk_widget_destroy(dialog);
+        giveForegroundBack(parent);
+        return given;
+    }
+
 private:
+    // A dialog had the foreground of the window it came from: that window has it back before the answer returns,
+    // so its focus memory is done with before the program goes on in it (and gives the focus to what comes next,
+    // a menu, which must keep it).
+    static void giveForegroundBack(GtkWindow *parent)
+    {
+        if (parent) {
+            gtk_window_present(parent);
+            waitUntilActive(parent);
+        }
+    }
+
     static bool iterate(PumpMode mode, int64_t timeoutMs)
     {
         // A fetch that does not wait asks the window system only: the game fetches once a frame, right after a

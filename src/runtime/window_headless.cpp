@@ -19,6 +19,8 @@ struct HeadlessState {
     int64_t activeWindow = -1;
     std::deque<int64_t> answers;
     std::vector<ShownMessageBox> shown;
+    std::deque<PromptAnswer> promptAnswers;
+    std::vector<ShownPrompt> prompts;
     void (*boxHook)() = nullptr;
 };
 HeadlessState hl;
@@ -30,10 +32,11 @@ public:
         hl = HeadlessState{};
         return true;
     }
-    bool openWindow(int64_t window, int64_t, int64_t, int64_t, int64_t, const std::string &title) override
+    bool openWindow(int64_t window, int64_t, int64_t, int64_t, int64_t, const std::string &title,
+                    WindowStyle) override
     {
         hl.titles[window] = title;
-        hl.activeWindow = window;
+        moveForeground(window);
         return true;
     }
     void closeWindow(int64_t window) override
@@ -43,13 +46,15 @@ public:
             hl.activeWindow = -1;
     }
     bool isActive(int64_t window) override { return hl.activeWindow == window; }
+    void activate(int64_t window) override { moveForeground(window); }
     void setWindowEnabled(int64_t, bool) override {}
     void createGadget(int64_t, int64_t, GadgetKind, int64_t, int64_t, int64_t, int64_t, const std::string &,
-                      int64_t) override
+                      int64_t, bool) override
     {
     }
     void destroyGadget(int64_t) override {}
     void setText(int64_t, const std::string &) override {}
+    bool readText(int64_t, std::string &) override { return false; }
     void sayAgain(int64_t) override {}
     void finishSpeech() override {}
     void listAppend(int64_t, const std::string &) override {}
@@ -87,6 +92,43 @@ public:
         int64_t answer = hl.answers.front();
         hl.answers.pop_front();
         return answer;
+    }
+    // The field is edited as the player's keys would: typed characters go in at the caret, which starts after the
+    // default text; a backspace deletes the character before it.
+    bool promptBox(int64_t, const std::string &title, const std::string &message, const std::string &defaultText,
+                   std::string &answer) override
+    {
+        hl.prompts.push_back({title, message, defaultText});
+        if (hl.boxHook)
+            hl.boxHook();
+        if (hl.promptAnswers.empty())
+            return false;   // Escape
+        PromptAnswer keys = hl.promptAnswers.front();
+        hl.promptAnswers.pop_front();
+        std::string field = defaultText;
+        for (char c : keys.typed) {
+            if (c != '\b')
+                field += c;
+            else if (!field.empty())
+                field.pop_back();
+        }
+        if (keys.end != PromptEnd::Ok)
+            return false;
+        answer = field;
+        return true;
+    }
+
+private:
+    // The window manager gives a window the foreground: the one that had it learns that it lost it first.
+    static void moveForeground(int64_t window)
+    {
+        int64_t before = hl.activeWindow;
+        if (before == window)
+            return;
+        hl.activeWindow = window;
+        if (before >= 0)
+            desktop_activation(before, false);
+        desktop_activation(window, true);
     }
 };
 
@@ -132,6 +174,11 @@ void headless_post_list_click(int64_t gadget, int64_t index)
     hl.messages.push_back([=] { desktop_list_clicked(gadget, index); });
 }
 
+void headless_post_button_press(int64_t gadget)
+{
+    hl.messages.push_back([gadget] { desktop_button_pressed(gadget); });
+}
+
 void headless_post(void (*message)(void *), void *data)
 {
     hl.messages.push_back([=] { message(data); });
@@ -150,6 +197,16 @@ void headless_answer_message_boxes(std::vector<int64_t> answers)
 const std::vector<ShownMessageBox> &headless_message_boxes()
 {
     return hl.shown;
+}
+
+void headless_answer_prompts(std::vector<PromptAnswer> answers)
+{
+    hl.promptAnswers.assign(answers.begin(), answers.end());
+}
+
+const std::vector<ShownPrompt> &headless_prompts()
+{
+    return hl.prompts;
 }
 
 std::string headless_window_title(int64_t window)

@@ -66,6 +66,7 @@ void GameWorld::SetUp()
 
 void GameWorld::TearDown()
 {
+    clock_on_fake_sleep(nullptr);
     shutdownKeyboard();
     snd_reset_for_tests();
     pack_close(PACK_ANY);
@@ -102,6 +103,11 @@ void GameWorld::framesFor(int64_t ms)
     int64_t until = clockMs() + ms;
     while (clockMs() < until)
         ASSERT_EQ(gameFrame(), FrameResult::Running);
+}
+
+void GameWorld::soundPlaysFor(int64_t ms)
+{
+    renderMix(ms * soundRate / 1000);
 }
 
 void GameWorld::escape()

@@ -13,6 +13,11 @@
 struct GameSound;
 
 class GameWorld : public ::testing::Test {
+public:
+    // The loopback device plays on by ms (it moves only when a test renders it): a test's fake-clock sleep
+    // observer lets a sound the game waits for end.
+    static void soundPlaysFor(int64_t ms);
+
 protected:
     static constexpr int64_t soundRate = 22050;    // the loopback device's rate, and the tones'
     static constexpr int64_t toneFrames = 22050;   // every sound of the tone pack lasts a second

@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
-enum class GadgetKind { Label, SpeechLabel, ListBox };
+enum class GadgetKind { Label, SpeechLabel, ListBox, TextArea, Button };
+
+// The main window keeps its size and has no frame buttons but the close box; a further window of its own can be
+// resized and opens maximized or at a size of the desktop's choosing.
+enum class WindowStyle { Fixed, Maximized, Sizable };
 
 enum class PumpMode { Poll, Wait, Forever };
 
@@ -17,14 +21,20 @@ public:
     virtual ~DesktopBackend() = default;
     virtual bool init() = 0;
     virtual bool openWindow(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height,
-                            const std::string &title) = 0;
+                            const std::string &title, WindowStyle style) = 0;
     virtual void closeWindow(int64_t window) = 0;
     virtual bool isActive(int64_t window) = 0;
+    virtual void activate(int64_t window) = 0;   // brings it to the foreground and waits until it has it
     virtual void setWindowEnabled(int64_t window, bool enabled) = 0;
+    // option: a text area is read-only, a button is the window's default button. labelGadget: the label that names
+    // a list or a text area for the screen reader, -1 for none.
     virtual void createGadget(int64_t gadget, int64_t window, GadgetKind kind, int64_t x, int64_t y, int64_t width,
-                              int64_t height, const std::string &text, int64_t labelGadget) = 0;
+                              int64_t height, const std::string &text, int64_t labelGadget, bool option) = 0;
     virtual void destroyGadget(int64_t gadget) = 0;
     virtual void setText(int64_t gadget, const std::string &text) = 0;
+    // What the player may have changed: the text of an editable text area. False when the backend keeps no text
+    // of its own (the shared model's text is then the gadget's).
+    virtual bool readText(int64_t gadget, std::string &text) = 0;
     virtual void sayAgain(int64_t gadget) = 0;   // a speech label: the screen reader reads its current line again
     virtual void finishSpeech() = 0;             // the end: lines still on their way to the screen reader get there
     virtual void listAppend(int64_t gadget, const std::string &text) = 0;
@@ -38,6 +48,8 @@ public:
     virtual bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) = 0;
     virtual void clearRenderArea(uint32_t colour) = 0;
     virtual int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) = 0;
+    virtual bool promptBox(int64_t owner, const std::string &title, const std::string &message,
+                           const std::string &defaultText, std::string &answer) = 0;
 };
 
 std::unique_ptr<DesktopBackend> makeGtkBackend();
@@ -49,6 +61,7 @@ void desktop_raw_key(int64_t window, int64_t hardwareKeycode, bool pressed);
 void desktop_close_requested(int64_t window);
 void desktop_activation(int64_t window, bool active);
 void desktop_list_clicked(int64_t gadget, int64_t index);
+void desktop_button_pressed(int64_t gadget);
 void desktop_focus_changed(int64_t window, int64_t gadget);
 bool desktop_window_enabled(int64_t window);
 int64_t desktop_events_waiting();   // runtime events raised and not yet taken by the pump

@@ -188,3 +188,67 @@ class OrcaSpeech:
                     return line
             return None
         return wait_for(found, timeout)
+
+
+def heard_since(orca, since):
+    """The lines Orca spoke after `since`, joined for a check's message."""
+    orca.poll()
+    return " | ".join(orca.lines[since:])
+
+
+def answer(orca, check, keys, line, what, timeout=5.0):
+    """Presses the keys in turn and checks that Orca speaks the line after them (a text or a compiled pattern);
+    the line heard, or None."""
+    since = orca.mark()
+    for key in keys:
+        press(key)
+        time.sleep(0.3)
+    heard = orca.wait_line(since, line, timeout)
+    check(heard is not None, "%s: Orca said %r" % (what, heard if heard else orca.lines[since:]))
+    return heard
+
+
+def enter_game(app, orca, check):
+    """From the main menu into a game: Return until the menu is gone (a Return that comes while the menu is still
+    being set up is lost), then C until the game answers with where the player stands (the game loads its sounds
+    first, and keys pressed and let go meanwhile are not seen). True once the game runs."""
+    time.sleep(1.0)
+    returns = 0
+    while returns < 3:
+        xdo("key", "Return")
+        returns += 1
+        if wait_for(lambda: main_menu(app, 0.2) is None, 4.0):
+            break
+    check(main_menu(app, 0.2) is None, "Return on \"start game\" leaves the main menu (Return pressed %d times)"
+          % returns)
+    ready = None
+    deadline = time.time() + 30
+    while ready is None and time.time() < deadline:
+        since = orca.mark()
+        press("c")
+        ready = orca.wait_line(since, re.compile(r"\d+ of \d+\.?"), 1.0)
+    check(ready is not None, "the game runs: C says where the player is (%s)" % ready)
+    return ready is not None
+
+
+def fight_until_kill(orca, check, kills=1, seconds=75):
+    """Bursts of the wielded weapon, K after each, until K reports the kills; True when it did. The enemy comes ten
+    seconds after the program started, anywhere on the board, and walks towards the player."""
+    killed = None
+    deadline = time.time() + seconds
+    while killed is None and time.time() < deadline:
+        hold("space", 1.0)
+        since = orca.mark()
+        press("k")
+        killed = orca.wait_line(since, "%d kills" % kills, 1.5)
+    check(killed is not None, "the enemy is killed and K reports \"%d kills\"" % kills)
+    return killed is not None
+
+
+def leave_by_exit(app, game, check):
+    """Escape to the main menu, End and Return on Exit; checks that the program ends with exit code 0."""
+    press("Escape")
+    time.sleep(1.5)
+    menu = main_menu(app)
+    check(menu is not None, "Escape leads back to the main menu")
+    exit_from_main_menu(menu, game, check)
