@@ -493,6 +493,11 @@ public:
                                        it->second.kind == GadgetKind::TextArea ||
                                        it->second.kind == GadgetKind::Button))
             gtk_widget_grab_focus(it->second.inner);
+        else if (gs.renderArea && gtk_widget_get_toplevel(gs.renderArea) == wit->second.window)
+            // Labels speak without the focus; it rests on the game's area, which the screen reader passes over in
+            // silence. It must rest on something that lives on: Orca names a list (the store, the main menu again)
+            // only when the focus comes to it from something that still exists, not from a list that is gone.
+            gtk_widget_grab_focus(gs.renderArea);
         else
             gtk_window_set_focus(GTK_WINDOW(wit->second.window), nullptr);   // labels speak without the focus
     }
@@ -527,6 +532,8 @@ public:
         if (wit == gs.windows.end() || gs.renderArea)
             return false;
         gs.renderArea = gtk_drawing_area_new();
+        gtk_widget_set_can_focus(gs.renderArea, TRUE);   // where the focus rests while labels speak
+        atk_object_set_role(gtk_widget_get_accessible(gs.renderArea), ATK_ROLE_REDUNDANT_OBJECT);   // not read out
         gtk_widget_set_size_request(gs.renderArea, gint(width), gint(height));
         g_signal_connect(gs.renderArea, "draw", G_CALLBACK(onDrawRenderArea), nullptr);
         g_signal_connect(gs.renderArea, "destroy", G_CALLBACK(gtk_widget_destroyed), &gs.renderArea);

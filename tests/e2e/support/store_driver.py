@@ -67,9 +67,9 @@ dollars = int(re.match(r"\d+", heard).group(0)) if heard else 0
 check(5 <= dollars <= 10, "the kill paid 5 to 10 dollars (%d)" % dollars)
 units = dollars // 5
 
-# The store opens on its health line. (Orca names the list only when the window comes to the front, as after the
-# prompt below: focus moving on from a control that is gone, here the main menu's list, it reads the line alone.)
-step(["s"], [HEALTH_LINE], "S opens the store on its health line")
+# The store opens on its health line, and Orca names it. (Orca names a list only when the focus comes to it from
+# something that still exists: in a game the focus rests on the game's area, not on the main menu's list, gone.)
+step(["s"], ["Store Menu", HEALTH_LINE], "S opens the store, named, on its health line")
 store = wait_for(lambda: (lambda o: o if o is not None and o.name == "Store Menu" else None)(focused_in(app)))
 check(store is not None and selected_row(store) == HEALTH_LINE,
       "the focus is on a list named Store Menu, its health line selected")
