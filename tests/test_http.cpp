@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -212,6 +215,26 @@ TEST_F(HttpTest, AServerThatNeverAnswersIsGivenUpAtTheThreadsTimeout)
 
     setHttpTimeouts(-1, -1);   // back to the defaults: no limit on the whole transfer
     EXPECT_EQ(fetch(HTTP_GET, server.url("/slow")).body, "slow");
+}
+
+// A server that takes the connection and then says nothing at all is given up once the transfer has stalled, even
+// with no time limit on the whole transfer (as the run report at start-up has none).
+TEST_F(HttpTest, AStalledTransferIsGivenUpEvenWithoutATimeLimit)
+{
+    http_set_stall_limit(1);
+    setHttpTimeouts(-1, -1);
+    TestAnswer hanging;
+    hanging.hang = true;
+    server.answer("/hang", hanging);
+    auto answer = std::async(std::launch::async, [&] { return fetch(HTTP_GET, server.url("/hang")); });
+    if (answer.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the transfer never ended";
+        std::_Exit(1);   // the stuck transfer would hold the test program for ever
+    }
+    Answer a = answer.get();
+    EXPECT_EQ(a.status, "0");
+    EXPECT_EQ(a.body, "");
+    http_set_stall_limit(0);
 }
 
 TEST_F(HttpTest, BodiesComeBackWholeUpToTheirFirstZeroByteAsValidText)

@@ -20,6 +20,10 @@ namespace {
 const char *const USER_AGENT = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
 constexpr int64_t DEFAULT_CONNECT_TIMEOUT_MS = 30000;
 constexpr int64_t DEFAULT_TOTAL_TIMEOUT_MS = 0;   // no limit
+// A transfer that moves no byte for this long has stalled and fails, whatever its timeouts: a server that takes
+// the connection and never answers must not hold the game (the run report at start-up has no time limit of its
+// own), while a long download that keeps moving goes on.
+constexpr int64_t STALL_SECONDS = 30;
 // Bodies and headers start in a buffer this large and grow by the new chunk plus as much again, so that the small
 // replies the game asks for never need a second allocation.
 constexpr size_t BUFFER_STEP = 512 * 1024;   // bytes
@@ -52,6 +56,7 @@ struct HttpState {
     int64_t nextRequest = 1;
     std::string caFile;   // tests: a certificate authority of their own
     int64_t largestBody = LARGEST_BODY;
+    int64_t stallSeconds = STALL_SECONDS;
 };
 HttpState &http = *new HttpState;   // never destroyed: the process may end while another thread still transfers
 
@@ -105,7 +110,7 @@ size_t receiveIntoFile(char *data, size_t size, size_t count, void *user)
 
 // The settings every transfer shares: redirects followed (over HTTP and HTTPS only, and not forever), the user
 // agent, the calling thread's timeouts, no signals, the peer's certificate verified.
-void setCommonOptions(CURL *curl, const std::string &url, const std::string &caFile)
+void setCommonOptions(CURL *curl, const std::string &url, const std::string &caFile, int64_t stallSeconds)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
@@ -115,6 +120,8 @@ void setCommonOptions(CURL *curl, const std::string &url, const std::string &caF
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connectMs));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeouts.totalMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(stallSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (!caFile.empty())
         curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
@@ -145,11 +152,12 @@ std::string asText(const std::string &bytes)
 void performRequest(Request &r, int64_t method, const std::string &url, const std::string &data)
 {
     std::string caFile;
-    int64_t limit;
+    int64_t limit, stallSeconds;
     {
         std::lock_guard<std::mutex> held(http.lock);
         caFile = http.caFile;
         limit = http.largestBody;
+        stallSeconds = http.stallSeconds;
     }
     CURL *curl = curl_easy_init();
     if (!curl) {
@@ -165,7 +173,7 @@ void performRequest(Request &r, int64_t method, const std::string &url, const st
     Sink body{&r.body, -1, 0, limit};
     Sink headers{&r.headers, -1, 0, limit};
     char errorText[CURL_ERROR_SIZE] = "";
-    setCommonOptions(curl, url, caFile);
+    setCommonOptions(curl, url, caFile, stallSeconds);
     if (method == HTTP_POST)
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
     // A post without data sends an empty body (libcurl would otherwise read one from the standard input).
@@ -270,13 +278,15 @@ int64_t downloadFile(const std::string &url, const std::string &fileName)
     }
     std::string caFile;
     Sink file;
+    int64_t stallSeconds;
     {
         std::lock_guard<std::mutex> held(http.lock);
         caFile = http.caFile;
         file.limit = http.largestBody;
+        stallSeconds = http.stallSeconds;
     }
     file.fd = fd;
-    setCommonOptions(curl, url, caFile);
+    setCommonOptions(curl, url, caFile, stallSeconds);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receiveIntoFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
     CURLcode result = curl_easy_perform(curl);
@@ -302,4 +312,10 @@ void http_set_largest_body(int64_t bytes)
 {
     std::lock_guard<std::mutex> held(http.lock);
     http.largestBody = bytes > 0 ? bytes : LARGEST_BODY;
+}
+
+void http_set_stall_limit(int64_t seconds)
+{
+    std::lock_guard<std::mutex> held(http.lock);
+    http.stallSeconds = seconds > 0 ? seconds : STALL_SECONDS;
 }
