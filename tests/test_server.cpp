@@ -121,6 +121,24 @@ TEST_F(ProjectServerTest, TwoHundredReportsAtOnceAreAllCounted)
     EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "200\n");
 }
 
+TEST_F(ProjectServerTest, AReportWaitsForTheWriterOfANewDatabase)
+{
+    // Another report is making the database (still without its write-ahead log) and holds the write lock for a
+    // second: this report waits for it and is counted, it is not turned away as "database is locked".
+    std::string database = root + "/server/data/runs.sqlite";
+    fs::create_directories(root + "/server/data");
+    ChildProcess writer({"php", "-r",
+                         "$db = new PDO('sqlite:' . $argv[1], null, null, [PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION]);"
+                         "$db->exec('CREATE TABLE IF NOT EXISTS runs (product TEXT PRIMARY KEY, count INTEGER NOT NULL)');"
+                         "$db->exec('BEGIN IMMEDIATE'); echo \"held\\n\"; usleep(1000000); $db->exec('COMMIT');",
+                         database});
+    ASSERT_EQ(writer.readLine(10000), "held");
+    Answer a = ask(HTTP_POST, "/projects/run.php", "product=CRV&version=&username=ann");
+    EXPECT_EQ(a.status, "200");
+    EXPECT_EQ(a.body, "1\n");
+    EXPECT_EQ(writer.wait(), 0);
+}
+
 TEST_F(ProjectServerTest, BadInputIsRefusedAndCountsNothing)
 {
     ASSERT_EQ(ask(HTTP_POST, "/projects/run.php", "product=CRV").body, "1\n");

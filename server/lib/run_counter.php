@@ -24,9 +24,29 @@ function crv_open_database(array $config): PDO
         PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION,
         PDO::ATTR_TIMEOUT => BUSY_WAIT_SECONDS,
     ]);
-    $db->exec('PRAGMA journal_mode = WAL');
+    crv_use_write_ahead_log($db);
     $db->exec('CREATE TABLE IF NOT EXISTS runs (product TEXT PRIMARY KEY, count INTEGER NOT NULL)');
     return $db;
+}
+
+// Readers and the writer go on side by side in write-ahead-log mode. SQLite does not wait for the others when it
+// is asked to switch into it (the first reports of a new database ask at the same moment): it answers "database is
+// locked" at once, so a busy answer is tried again here until the busy wait is over.
+function crv_use_write_ahead_log(PDO $db): void
+{
+    $deadline = microtime(true) + BUSY_WAIT_SECONDS;
+    for (;;) {
+        try {
+            $db->exec('PRAGMA journal_mode = WAL');
+            return;
+        } catch (PDOException $e) {
+            $busy = in_array($e->errorInfo[1] ?? 0, [5, 6], true);   // SQLITE_BUSY, SQLITE_LOCKED
+            if (!$busy || microtime(true) >= $deadline) {
+                throw $e;
+            }
+            usleep(random_int(1000, 20000));
+        }
+    }
 }
 
 // The product's count file, replaced whole: a reader sees the old count or the new one, never part of a line.
