@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the same tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each fuzz target.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the tests of what runs on threads under ThreadSanitizer,
+# and a short run of each fuzz target.
 # Starts a virtual display for the tests of the desktop layer when there is none.
 #   FUZZ_SECONDS=N   seconds per fuzz target (default 20; 0 skips fuzzing)
 set -euo pipefail
@@ -29,6 +30,14 @@ cmake --build "$root/build-asan" -j"$jobs"
 # GTK and fontconfig keep caches for the life of the process: leaks are not checked, everything else is.
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j"$jobs" -LE e2e)
+
+echo "=== ThreadSanitizer: the sound engine and the settings file's background save"
+cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TSAN=ON -DCRV_BENCH=OFF >/dev/null
+cmake --build "$root/build-tsan" -j"$jobs" --target test_sound_engine test_preferences
+# Any report ends the test program with a failure.
+for t in test_sound_engine test_preferences; do
+    (cd "$root/build-tsan" && CRV_SOURCE_DIR="$root" TSAN_OPTIONS=halt_on_error=1:exitcode=66 "./tests/$t")
+done
 
 if [ "${FUZZ_SECONDS:-20}" != 0 ] && [ -x "$root/scripts/fuzz-short.sh" ]; then
     echo "=== fuzzing, ${FUZZ_SECONDS:-20} s per target"

@@ -3,17 +3,22 @@
 #include "runtime/files.h"
 #include "runtime/preferences.h"
 #include "runtime/preferences_testing.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -385,6 +390,104 @@ TEST_F(Preferences, AFailedBackgroundSaveKeepsTheOldFileAndSaysSo)
     openPreferences(path);
     closePreferencesInBackground();   // nothing changed: nothing to save, and nothing failed
     EXPECT_TRUE(preferences_wait());
+}
+
+// ---- crashes ---------------------------------------------------------------------------------------------------
+
+// A process id that no process holds: one of a child that has ended and been waited for.
+pid_t deadProcessId()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST_F(Preferences, ASaveRemovesWhatKilledSavesLeftBehindAndNothingElse)
+{
+    ASSERT_TRUE(savePlaytime(path, 1));
+    const std::string dead = std::to_string(deadProcessId());
+    const std::string living = std::to_string(getppid());   // the test's parent outlives the test
+    struct LeftFile {
+        std::string name;
+        bool removed;
+    };
+    const LeftFile left[] = {
+        {"crv.ini.saving-" + dead + "-0", true},     // a save killed mid-way
+        {"crv.ini.saving-" + dead + "-17", true},
+        {"crv.ini.saving-" + std::to_string(getpid()) + "-99", true},   // this process's own, from an earlier life
+        {"crv.ini.saving-" + living + "-3", false},  // a save still on its way in another running game
+        {"other.ini.saving-" + dead + "-0", false},  // another file's
+        {"crv.ini.saving-" + dead, false},           // not a name a save gives
+        {"crv.ini.saving-x" + dead + "-0", false},
+        {"crv.ini.saving-" + dead + "-0.bak", false},
+        {"crv.ini.saving-0-0", false},
+        {"crv.ini.saving-99999999999-0", false},      // no process has such a number
+        {"notes.txt", false},
+    };
+    for (const LeftFile &file : left)
+        put(dir + "/" + file.name, "left behind");
+
+    ASSERT_TRUE(savePlaytime(path, 2));
+
+    std::vector<std::string> expected{"crv.ini"};
+    for (const LeftFile &file : left)
+        if (!file.removed)
+            expected.push_back(file.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesInDir(), expected);
+    EXPECT_EQ(fileText(path), mark + "playtime = 2\r\n");
+}
+
+// The game's settings code saves the play time over and over in another process, which is killed at seeded random
+// moments, most of them in the middle of a save. After every kill the file holds the last total that process saw
+// saved, or the one it was saving; the next save clears away the dead one's half-made file, so at most that one
+// lies beside the settings file, and none once a save has run. CRV_CRASH_KILLS sets the number of kills (50).
+TEST_F(Preferences, KilledMidSaveTheFileKeepsTheOldOrTheNewTotalAndNoDebrisStays)
+{
+    const char *killsText = std::getenv("CRV_CRASH_KILLS");
+    const int kills = killsText ? std::atoi(killsText) : 50;
+    ASSERT_TRUE(savePlaytime(path, 0));
+    std::mt19937 draws(20261213);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
+
+    int64_t saved = 0;   // the last total the killed process saw on the disk
+    int torn = 0, lost = 0, killedMidSave = 0;
+    size_t mostDebris = 0;
+    for (int round = 0; round < kills; ++round) {
+        ChildProcess saver({SETTINGS_SAVER, dir});
+        ASSERT_TRUE(saver.started());
+        std::string line = saver.readLine(20000);   // the first save is done: from now on it saves in a loop
+        ASSERT_FALSE(line.empty()) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(draws)));
+        saver.signal(SIGKILL);
+        EXPECT_EQ(saver.wait(), -1);
+        for (; !line.empty(); line = saver.readLine(1000))
+            saved = std::atoll(line.c_str());
+
+        std::string text = fileText(path);
+        if (text == mark + "playtime = " + std::to_string(saved) + "\r\n" ||
+            text == mark + "playtime = " + std::to_string(saved + 1) + "\r\n") {
+            saved = loadPlaytime(path);
+        } else {
+            (text.rfind(mark + "playtime = ", 0) == 0 ? lost : torn) += 1;
+            ADD_FAILURE() << "round " << round << ": " << saved << " saved, the file holds: " << text;
+            saved = loadPlaytime(path);
+        }
+        std::vector<std::string> names = filesInDir();
+        size_t debris = names.size() - 1;
+        killedMidSave += debris > 0;   // (only the last process's half-made file can be there)
+        mostDebris = std::max(mostDebris, debris);
+        EXPECT_LE(debris, 1u) << "round " << round << ": " << ::testing::PrintToString(names);
+        EXPECT_TRUE(std::find(names.begin(), names.end(), "crv.ini") != names.end()) << "round " << round;
+    }
+    ASSERT_TRUE(savePlaytime(path, saved + 1));   // the next run of the game saves
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
+    EXPECT_EQ(fileText(path), mark + "playtime = " + std::to_string(saved + 1) + "\r\n");
+    std::printf("%d kills (%d of them mid-save): %d torn, %d lost, at most %zu stray file(s) after a kill, "
+                "total %lld\n",
+                kills, killedMidSave, torn, lost, mostDebris, static_cast<long long>(saved + 1));
 }
 
 } // namespace

@@ -12,12 +12,14 @@
 #include <AL/alext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -551,6 +553,78 @@ TEST_F(NullDevice, WatchdogPausesTheDeviceAndPlayResumesIt)
     ASSERT_EQ(snd_play(sound, 0), 1);
     EXPECT_FALSE(snd_device_paused());
     EXPECT_TRUE(deviceClockMoves());
+}
+
+// The game's thread plays, places, stops and frees sounds (seeded draws) while a second thread wakes the idle
+// watchdog over and over on a clock that leaps ahead, so that every idle moment pauses the device; the short sounds
+// end by themselves on the device's own mixing thread. The thread sanitizer build runs it: any access to the
+// engine's state outside its lock is a report. Every hundred rounds the game falls silent until the watchdog has
+// woken twice more: the device must then be paused, and the next play must wake it.
+TEST_F(NullDevice, PlayingWhileTheWatchdogPausesAndResumesTheDevice)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> wakeUps{0};
+    std::thread watchdog([&] {
+        int64_t now = 0;
+        while (!done) {
+            snd_watchdog_step(now += 20000);
+            ++wakeUps;
+            std::this_thread::yield();
+        }
+    });
+
+    std::mt19937 draws(15);
+    const std::vector<uint8_t> images[] = {steadyWav(64), steadyWav(441), steadyWav(4410)};
+    std::vector<int64_t> sounds;
+    int pauses = 0, resumes = 0;
+    for (int round = 1; round <= 2000; ++round) {
+        const int64_t some = sounds.empty() ? 0 : sounds[draws() % sounds.size()];
+        switch (draws() % 6) {
+        case 0:
+            if (sounds.size() < 40)
+                sounds.push_back(createSound(images[draws() % 3]));
+            break;
+        case 1:
+            snd_play(some, draws() % 8 == 0 ? 1 : 0);   // now and then a loop, until it is stopped or freed
+            break;
+        case 2:
+            snd_set_pan(some, int64_t(draws() % 201) - 100);
+            snd_set_volume(some, double(draws() % 101));
+            break;
+        case 3:
+            snd_stop(some);
+            break;
+        case 4:
+            if (some != 0) {
+                snd_free(some);
+                sounds.erase(std::find(sounds.begin(), sounds.end(), some));
+            }
+            break;
+        default:
+            EXPECT_EQ(snd_status(some) == 3, some == 0);   // 3: no sound
+            break;
+        }
+        if (round % 100 == 0) {
+            snd_stop(-1);
+            // (one wake-up may have begun before the stop: two more come after it)
+            for (const int64_t seen = wakeUps; wakeUps < seen + 3;)
+                std::this_thread::yield();
+            pauses += snd_device_paused();
+            if (sounds.empty())
+                sounds.push_back(createSound(images[0]));
+            resumes += snd_play(sounds.front(), 0) == 1 && !snd_device_paused();
+        }
+    }
+    done = true;
+    watchdog.join();
+
+    EXPECT_EQ(pauses, 20);
+    EXPECT_EQ(resumes, 20);
+    snd_stop(-1);
+    EXPECT_EQ(snd_voices_in_use(), 0);
+    snd_free(-1);
+    for (int64_t sound : sounds)
+        EXPECT_FALSE(snd_exists(sound));
 }
 
 TEST(EngineStartThread, TheWatchdogThreadLivesWithTheEngine)

@@ -23,17 +23,6 @@ constexpr int64_t TRANSFER_TIMEOUT_MS = 20000;
 // line, and the window answers only while the game waits on it).
 constexpr int64_t READ_BEFORE_DOWNLOAD_MS = 300;
 
-// The version file as an editor may save it: a byte order mark before the version, and line breaks or blanks after
-// it, are not part of it.
-std::string versionInFile(std::string text)
-{
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    return text;
-}
-
 // Downloads the archive and its signature into the working folder and checks them; a download that fails or does
 // not check out is removed again.
 bool downloadGenuineUpdate(const std::string &server)
@@ -67,6 +56,15 @@ void offerUpdate(const std::string &server, const std::string &latest)
 }
 
 } // namespace
+
+std::string versionInFile(std::string text)
+{
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
 
 void checkForUpdate(int64_t quiet)
 {

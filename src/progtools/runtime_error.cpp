@@ -17,7 +17,7 @@ void installRuntimeErrorHandler()
     setErrorProcedure(reportRuntimeError);
 }
 
-void reportRuntimeError()
+std::string runtimeErrorDetails()
 {
     std::string details;
     if (errorFile() != NO_POSITION_FILE)
@@ -25,6 +25,12 @@ void reportRuntimeError()
     if (errorLine() != -1)
         details += "Line: " + std::to_string(errorLine()) + "\n";
     details += "\n" + errorMessage();
+    return details;
+}
+
+void reportRuntimeError()
+{
+    const std::string details = runtimeErrorDetails();
     std::string text = "A runtime error occured.\n" + details + "\nWould you like To copy this To the clipboard?";
     int64_t answer = messageBox("Vexo Runtime Error", text, MB_YES_NO | MB_ERROR_ICON);
     // Only the details go to the clipboard: the lines that a bug report needs.

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -122,6 +124,38 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A save cut short by a crash or a power cut leaves its new file beside the old one, named
+// "crv.ini.saving-PID-N" after the process that wrote it. Each save first removes those whose process no longer
+// runs, and those of its own process: this process runs one save at a time, so none of its own is still on its way.
+void removeStaleTemporaries(const std::string &target)
+{
+    size_t slash = target.rfind('/');
+    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
+    DIR *folder = opendir(folderOf(target).c_str());
+    if (!folder)
+        return;
+    while (dirent *entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // The rest must be PID-N, both whole numbers, the PID a sensible one.
+        size_t dash = name.find('-', prefix.size());
+        std::string pidText = name.substr(prefix.size(), dash == std::string::npos ? 0 : dash - prefix.size());
+        std::string counterText = dash == std::string::npos ? "" : name.substr(dash + 1);
+        auto allDigits = [](const std::string &text) {
+            return !text.empty() && text.size() <= 10 && text.find_first_not_of("0123456789") == std::string::npos;
+        };
+        if (!allDigits(pidText) || pidText.size() > 9 || !allDigits(counterText))
+            continue;
+        pid_t pid = pid_t(std::atol(pidText.c_str()));
+        if (pid <= 0)
+            continue;
+        if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH))
+            unlinkat(dirfd(folder), name.c_str(), 0);
+    }
+    closedir(folder);
+}
+
 // Writes text to a new file beside path, flushes it to the disk and puts it in path's place in one step, so that
 // path holds either the old text or the new one whatever happens, a crash or a full disk included.
 bool saveReplacing(const std::string &path, const std::string &text, PreferenceSaveStep failAt)
@@ -129,6 +163,8 @@ bool saveReplacing(const std::string &path, const std::string &text, PreferenceS
     const std::string target = saveTarget(path);
     struct stat old{};
     const bool hadOld = stat(target.c_str(), &old) == 0;
+
+    removeStaleTemporaries(target);
 
     std::string temp;
     int fd = -1;

@@ -13,6 +13,7 @@
 //
 // A save never leaves a half-written file: the new text goes to a fresh file beside the old one, is flushed to
 // the disk, and only then takes the old one's place. If anything fails on the way the old file stays as it was.
+// A new file left behind by a process that was killed mid-save is removed by the next save.
 //
 // Use: one file at a time, opened, read or changed and closed within one call of the game; main thread only
 // (a background save runs on a thread of its own, and every call here waits for it).

@@ -113,6 +113,12 @@ int ChildProcess::wait()
     return status_;
 }
 
+void ChildProcess::signal(int number)
+{
+    if (pid_ > 0 && status_ == -2)
+        kill(pid_, number);
+}
+
 int runShell(const std::string &command)
 {
     int st = std::system(command.c_str());

@@ -19,6 +19,7 @@ public:
     bool started() const { return pid_ > 0; }
     std::string readLine(int timeoutMs);   // the next line of its output without the line break; "" at the end
     int wait();                            // its exit status, or -1 when a signal ended it
+    void signal(int number);               // sends it (not its group) the signal
 
 private:
     pid_t pid_ = -1;
