@@ -6,6 +6,8 @@
 #include "key/scan_codes.h"
 #include "runtime/clock.h"
 #include "runtime/preferences.h"
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
 #include "sound/game_sound.h"
@@ -304,6 +306,68 @@ TEST_F(GameTest, AnImpossiblePlayTimeInTheFileReadsAsTheLimitAndKeepsCounting)
         framesFor(2100);   // the total moves on with the clock once a second, without wrapping round
         EXPECT_GE(playtime, c.loaded + 1000);
         EXPECT_LE(playtime, c.loaded + 2100);
+    }
+}
+
+// F7 and F8 step the volume of every sound by ten within 0 to 100 and say it; the game's sounds are heard at that
+// volume; the next run reads it from the settings file.
+TEST_F(GameTest, MasterVolumeStepsIsHeardAndIsKeptInTheSettings)
+{
+    renderMix(2000);
+    const double full = renderMix(2000).level(0, 0, 2000);   // the ambience alone
+    ASSERT_GT(full, 0.01);
+    struct Step {
+        int64_t key;
+        int64_t volume;
+    };
+    const Step steps[] = {{KEY_F8, 100}, {KEY_F7, 90}, {KEY_F7, 80}, {KEY_F7, 70}, {KEY_F8, 80}, {KEY_F7, 70}};
+    for (const Step &step : steps) {
+        tap(step.key);
+        EXPECT_EQ(lastSpoken(), "Volume " + std::to_string(step.volume));
+        EXPECT_EQ(masterVolume, step.volume);
+    }
+    renderMix(2000);
+    EXPECT_NEAR(renderMix(2000).level(0, 0, 2000), full * 0.7, full * 0.02);
+    EXPECT_EQ(ambVolume, 100.0f);   // the ambience keeps its own volume under the master one
+    for (int i = 0; i < 8; ++i)
+        tap(KEY_F7);
+    EXPECT_EQ(lastSpoken(), "Volume 0");
+    renderMix(2000);
+    EXPECT_LT(renderMix(2000).level(0, 0, 2000), 1e-4);
+    for (int i = 0; i < 12; ++i)
+        tap(KEY_F8);
+    EXPECT_EQ(lastSpoken(), "Volume 100");
+    EXPECT_EQ(masterVolume, 100);
+    tap(KEY_F7);
+    tap(KEY_F7);
+    tap(KEY_F7);
+    escape();   // saves the settings
+
+    // the next run: start-up values, then the settings file
+    masterVolume = 100;
+    snd_set_master_volume(100);
+    loadSettings();
+    EXPECT_EQ(masterVolume, 70);
+    EXPECT_EQ(snd_master_volume(), 70);
+}
+
+TEST_F(GameTest, TheVolumeInTheSettingsFileIsReadWithinItsRange)
+{
+    struct Case {
+        int64_t stored, loaded;
+    };
+    for (const Case c : {Case{40, 40}, Case{-20, 0}, Case{500, 100}, Case{64, 60}, Case{65, 70}, Case{0, 0}}) {
+        openPreferences(settingsPath());
+        writePreferenceInt("volume", c.stored);
+        closePreferences();
+        loadSettings();
+        EXPECT_EQ(masterVolume, c.loaded) << c.stored;
+        EXPECT_EQ(snd_master_volume(), double(c.loaded)) << c.stored;
+        saveSettings();
+        preferences_wait();
+        openPreferences(settingsPath());
+        EXPECT_EQ(readPreferenceInt("volume", -1), c.loaded) << c.stored;   // a volume once set is always saved
+        closePreferences();
     }
 }
 

@@ -46,6 +46,43 @@ TEST_F(LoopbackEngine, VolumeIsALinearGain)
     EXPECT_NEAR(renderMix(500).level(0, 0, 500), full / 2, 1e-4);
 }
 
+// The master volume scales every voice at once, on top of each sound's own volume, and stays within 0 to 100.
+TEST_F(LoopbackEngine, MasterVolumeScalesEveryVoice)
+{
+    const double full = centreLevel();
+    ASSERT_GT(full, 0.1);
+    const int64_t loud = createSound(steadyWav(4000)), soft = createSound(steadyWav(4000));
+    snd_set_volume(soft, 50);
+    snd_set_pan(soft, 100);   // right only, so each channel measures one voice
+    snd_set_pan(loud, -100);
+    ASSERT_EQ(snd_play(loud, 1), 1);
+    ASSERT_EQ(snd_play(soft, 1), 1);
+    const Mix before = renderMix(1000);
+    const double left = before.level(0, 100, 1000), right = before.level(1, 100, 1000);
+    ASSERT_GT(left, 0.1);
+    ASSERT_NEAR(right, left / 2, 1e-3);
+
+    struct Case {
+        double set, inForce;
+    };
+    for (const Case c : {Case{70, 70}, Case{0, 0}, Case{-30, 0}, Case{100, 100}, Case{250, 100}, Case{40, 40}}) {
+        snd_set_master_volume(c.set);
+        EXPECT_EQ(snd_master_volume(), c.inForce) << "set " << c.set;
+        renderMix(256);   // the change fades in over one mixing period
+        const Mix mix = renderMix(1000);
+        EXPECT_NEAR(mix.level(0, 0, 1000), left * c.inForce / 100, 1e-3) << "set " << c.set;
+        EXPECT_NEAR(mix.level(1, 0, 1000), right * c.inForce / 100, 1e-3) << "set " << c.set;
+    }
+
+    // a voice started later plays under the master volume too; the sound's own volume is left alone
+    snd_stop(-1);
+    ASSERT_EQ(snd_play(soft, 0), 1);
+    EXPECT_NEAR(renderMix(1000).level(1, 100, 1000), right * 0.4, 1e-3);
+    SndSoundInfo info{};
+    ASSERT_TRUE(snd_inspect(soft, info));
+    EXPECT_EQ(info.volume, 50);
+}
+
 TEST_F(LoopbackEngine, PanMovesTheSoundBetweenTheChannels)
 {
     const int64_t sound = createSound(steadyWav(4000));

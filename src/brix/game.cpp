@@ -22,6 +22,7 @@
 #include "structs/game_state.h"
 #include "time/duration_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 static std::string wholeNumber(float value)
@@ -63,6 +64,14 @@ void endGame()
     snd_free(-1);
     saveSettings();
     newGameReset();
+}
+
+// F7 and F8: every sound of the game softer or louder together.
+static void stepMasterVolume(int64_t by)
+{
+    masterVolume = std::clamp(masterVolume + by, int64_t(0), int64_t(100));
+    snd_set_master_volume(double(masterVolume));
+    speak("Volume " + std::to_string(masterVolume));
 }
 
 static bool shiftHeld()
@@ -142,6 +151,10 @@ void handleKeys()
         showSpeechHistory();
     if (keyPressedOnce(KEY_F6))
         speak(durationText(double(playtime)));
+    if (keyPressedOnce(KEY_F7))
+        stepMasterVolume(-10);
+    if (keyPressedOnce(KEY_F8))
+        stepMasterVolume(10);
 }
 
 FrameResult gameFrame()

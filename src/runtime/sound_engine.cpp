@@ -65,6 +65,7 @@ struct Engine {
     ALCcontext *context = nullptr;
     bool loopback = false;
     bool devicePaused = false;
+    double masterVolume = 100;    // 0..100: scales every voice, on top of each sound's own volume
     Voice voices[VOICE_COUNT];
     std::unordered_map<int64_t, SoundObject> sounds;
     int64_t nextHandle = 1;
@@ -302,6 +303,7 @@ int64_t startEngine(bool loopback, int64_t sampleRate)
         return 0;
     }
     engine.loopback = loopback;
+    alListenerf(AL_GAIN, float(engine.masterVolume / 100.0));
     engine.sounds.clear();
     engine.idleSince.reset();
     pauseDevice();
@@ -506,6 +508,20 @@ void snd_set_volume(int64_t handle, double volume)
     });
 }
 
+void snd_set_master_volume(double volume)
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    engine.masterVolume = std::isnan(volume) ? 100 : std::clamp(volume, 0.0, 100.0);
+    if (engine.initialised)
+        alListenerf(AL_GAIN, float(engine.masterVolume / 100.0));
+}
+
+double snd_master_volume()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    return engine.masterVolume;
+}
+
 void snd_set_pan(int64_t handle, int64_t pan)
 {
     pan = std::clamp<int64_t>(pan, -100, 100);
@@ -631,6 +647,7 @@ void snd_reset_for_tests()
     engine.manualWatchdog = false;
     engine.noDevice = false;
     engine.playObserver = nullptr;
+    engine.masterVolume = 100;
 }
 
 void snd_set_play_observer(void (*observer)(int64_t handle))

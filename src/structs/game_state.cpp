@@ -31,6 +31,7 @@ int64_t enemySpawnTime;
 int64_t enemySpawnTimer;
 int64_t currentWeapon;
 float ambVolume;
+int64_t masterVolume;
 int64_t moveTimer;
 int64_t jumping;
 int64_t jumpStart;
@@ -65,6 +66,7 @@ void gameStateStart()
     enemySpawnTimer = now;
     gameStartTime = now;
     ambVolume = 100.0f;
+    masterVolume = 100;
     playtimeBase = now;
     playtimeTick = now;
     saveTimer = now;
