@@ -1,9 +1,11 @@
 // One game as the player plays it: keys, status reports, walking, walls, jumps, the enemy, Escape and the play
 // time, on a fake clock with seeded draws.
 #include "brix/game.h"
+#include "brix/key_help.h"
 #include "brix/settings.h"
 #include "brix/speech.h"
 #include "key/scan_codes.h"
+#include "progtools/text_window.h"
 #include "runtime/clock.h"
 #include "runtime/preferences.h"
 #include "runtime/sound_engine.h"
@@ -19,6 +21,8 @@
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -368,6 +372,74 @@ TEST_F(GameTest, TheVolumeInTheSettingsFileIsReadWithinItsRange)
         openPreferences(settingsPath());
         EXPECT_EQ(readPreferenceInt("volume", -1), c.loaded) << c.stored;   // a volume once set is always saved
         closePreferences();
+    }
+}
+
+// ---- the key help (F12) --------------------------------------------------------------------------------------
+
+// The README's key table says what the help window says, row for row.
+TEST(KeyHelp, TheReadmeKeyTableIsTheHelpText)
+{
+    std::ifstream in(std::string(CRV_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    std::vector<std::string> rows;
+    std::string line;
+    while (std::getline(in, line) && line != "| Key | What it does |") {
+    }
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_EQ(line, "|---|---|");
+    while (std::getline(in, line) && line.rfind("| ", 0) == 0)
+        rows.push_back(line);
+    std::vector<std::string> expected;
+    for (const KeyHelpLine &help : keyHelpLines())
+        expected.push_back(std::string("| ") + help.keys + " | " + help.action + " |");
+    EXPECT_EQ(rows, expected);
+    // and the window shows the same lines, "keys: what it does"
+    std::vector<std::string> shown;
+    std::stringstream text(keyHelpText());
+    while (std::getline(text, line))
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(shown.front(), "Left or J, Right or L (hold): walk one square at a time; the end of the board is a wall");
+    EXPECT_EQ(shown.back(), "Escape: leave the game (your play time is saved) and go back to the main menu");
+}
+
+struct HelpLook {
+    std::string title, label, text;
+    int64_t dismissKey = 0;
+};
+HelpLook helpLook;
+
+// Waits (one message at a time) for the help window, looks at it and closes it with the chosen key.
+void closeTheHelpWhenItIsUp(void *)
+{
+    if (!gadgetExists(TEXT_WINDOW_AREA)) {
+        headless_post(closeTheHelpWhenItIsUp, nullptr);
+        return;
+    }
+    helpLook.title = headless_window_title(TEXT_WINDOW);
+    helpLook.label = gadgetText(TEXT_WINDOW_LABEL);
+    helpLook.text = gadgetText(TEXT_WINDOW_AREA);
+    headless_post_key(TEXT_WINDOW, helpLook.dismissKey);
+}
+
+TEST_F(GameTest, F12ShowsTheKeysAndTheGameGoesOn)
+{
+    for (int64_t dismissKey : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(dismissKey);
+        helpLook = {};
+        helpLook.dismissKey = dismissKey;
+        headless_post(closeTheHelpWhenItIsUp, nullptr);
+        tap(KEY_F12);
+        EXPECT_EQ(helpLook.title, "Corvanta keys");
+        EXPECT_EQ(helpLook.label, "Corvanta keys");
+        EXPECT_EQ(helpLook.text, keyHelpText());
+        EXPECT_FALSE(gadgetExists(TEXT_WINDOW_AREA));
+        // the game goes on: its keys answer, and Escape (in the help) did not end it
+        EXPECT_EQ(gameFrame(), FrameResult::Running);
+        tap(KEY_M);
+        EXPECT_EQ(lastSpoken(), "0 dollars");
+        EXPECT_TRUE(sound_is_playing(ambience));
     }
 }
 

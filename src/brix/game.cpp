@@ -7,6 +7,7 @@
 #include "brix/death_report.h"
 #include "brix/enemy.h"
 #include "brix/items.h"
+#include "brix/key_help.h"
 #include "brix/settings.h"
 #include "brix/speech.h"
 #include "brix/speech_history.h"
@@ -155,6 +156,8 @@ void handleKeys()
         stepMasterVolume(-10);
     if (keyPressedOnce(KEY_F8))
         stepMasterVolume(10);
+    if (keyPressedOnce(KEY_F12))
+        showKeyHelp();
 }
 
 FrameResult gameFrame()
