@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -441,6 +442,146 @@ TEST_F(GameTest, F12ShowsTheKeysAndTheGameGoesOn)
         EXPECT_EQ(lastSpoken(), "0 dollars");
         EXPECT_TRUE(sound_is_playing(ambience));
     }
+}
+
+// ---- pause (P) -------------------------------------------------------------------------------------------------
+
+using PauseTest = GameInPlay;
+
+// Whatever was under way when the player paused goes on with the time it had left, however long the pause.
+TEST_F(PauseTest, EveryTimerGoesOnWithTheTimeItHadLeft)
+{
+    constexpr int64_t MACHINE_GUN = 4;
+    int64_t ammo = 0;
+    float x = 0;
+    int64_t copterX = 0;
+    struct Case {
+        const char *name;
+        std::function<int64_t()> start;     // starts it; returns when its interval began
+        std::function<bool()> happened;     // the thing it waits for came
+        int64_t interval;                   // ms from the start to the thing
+        int64_t before;                     // ms played before the pause
+        int64_t keyHeld;                    // held through the pause, let go afterwards
+    };
+    const Case cases[] = {
+        {"the landing of a jump", [&] { tap(KEY_UP); return jumpStart; }, [] { return jumping == 0; },
+         jumptime, 300, 0},
+        {"the next machine-gun round",
+         [&] {
+             tap(KEY_1 + MACHINE_GUN - 1);
+             press(KEY_SPACE);
+             frames(2);
+             ammo = Weapon[MACHINE_GUN].ammo;
+             return Weapon[MACHINE_GUN].lastFire;
+         },
+         [&] { return Weapon[MACHINE_GUN].ammo < ammo; }, Weapon[MACHINE_GUN].fireInterval, 40, KEY_SPACE},
+        {"the next step while Right is held",
+         [&] {
+             press(KEY_RIGHT);
+             frames(2);
+             x = Player.x;
+             return moveTimer;
+         },
+         [&] { return Player.x > x; }, 250, 100, KEY_RIGHT},
+        {"the enemy's next blow",
+         [&] {
+             enemyStandsAt(0);
+             Enemy.lastAttack = clockMs();
+             return Enemy.lastAttack;
+         },
+         [] { return Player.health < 100; }, 1500, 500, 0},
+        {"the enemy's return",
+         [] {
+             Enemy.dead = 1;
+             enemySpawnTimer = clockMs();
+             return enemySpawnTimer;
+         },
+         [] { return Enemy.dead == 0; }, enemySpawnTime, 4000, 0},
+        {"the next item",
+         [] {
+             itemSpawnTimer = clockMs();
+             return itemSpawnTimer;
+         },
+         [] { return Item.taken == 0 || sound_is_playing(Item.getSound); }, itemSpawnTime, 6000, 0},
+        {"the copter's next move",
+         [&] {
+             tap(KEY_7);
+             copterX = Copter.x;
+             while (Copter.x == copterX)
+                 frames(1);
+             copterX = Copter.x;
+             return Copter.lastMove;
+         },
+         [&] { return Copter.x != copterX; }, 400, 150, 0},
+    };
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {   // a fresh game for each
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const int64_t began = c.start();
+        framesFor(c.before);
+        ASSERT_FALSE(c.happened());
+        tap(KEY_P);
+        EXPECT_EQ(lastSpoken(), "Paused");
+        const int64_t pausedAt = pauseStart;
+        framesFor(30000);
+        EXPECT_FALSE(c.happened()) << "while paused";
+        tap(KEY_P);
+        EXPECT_EQ(lastSpoken(), "Resumed");
+        const int64_t resumedAt = clockMs();
+        while (!c.happened() && clockMs() < resumedAt + 2 * c.interval)
+            frames(1);
+        const int64_t left = c.interval - (pausedAt - began);
+        EXPECT_NEAR(double(clockMs() - resumedAt), double(left), 20);
+        if (c.keyHeld)
+            release(c.keyHeld);
+    }
+}
+
+// The sounds hold still with the game; keys other than P and Escape wait; the play time counts only the time
+// played, and nothing is saved while the game is paused.
+TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
+{
+    itemLiesAt(10);
+    framesFor(2100);
+    const int64_t playedBefore = playtime;
+    EXPECT_GE(playedBefore, 2000);
+    tap(KEY_P);
+    for (const GameSound *s : {&ambience, &Item.loopSound})
+        EXPECT_EQ(snd_status(s->handle), 2) << s->name;
+    tap(KEY_M);
+    EXPECT_EQ(lastSpoken(), "Paused");   // no answer while paused
+    // a mark in the settings file: a save would overwrite it
+    openPreferences(settingsPath());
+    writePreferenceInt("playtime", -7);
+    closePreferences();
+    framesFor(20000);
+    EXPECT_EQ(playtime, playedBefore);
+    openPreferences(settingsPath());
+    EXPECT_EQ(readPreferenceInt("playtime", 0), -7);
+    closePreferences();
+    tap(KEY_P);
+    for (const GameSound *s : {&ambience, &Item.loopSound})
+        EXPECT_EQ(snd_status(s->handle), 1) << s->name;
+    framesFor(5100);   // a save comes within 5 s of play
+    EXPECT_GE(playtime, playedBefore + 4000);
+    EXPECT_LE(playtime, playedBefore + 5200);
+    ASSERT_TRUE(preferences_wait());
+    openPreferences(settingsPath());
+    EXPECT_GE(readPreferenceInt("playtime", 0), playedBefore + 2000);
+    closePreferences();
+}
+
+TEST_F(PauseTest, EscapeLeavesAPausedGame)
+{
+    tap(KEY_P);
+    escape();
+    EXPECT_EQ(paused, 0);
+    EXPECT_FALSE(sound_is_playing(ambience));
 }
 
 TEST_F(GameTest, KeysInTheBackgroundAreNotRead)

@@ -83,6 +83,40 @@ TEST_F(LoopbackEngine, MasterVolumeScalesEveryVoice)
     EXPECT_EQ(info.volume, 50);
 }
 
+// Pausing holds every playing voice where it is; resuming goes on from there. A voice stopped meanwhile stays
+// stopped, and one started meanwhile plays.
+TEST_F(LoopbackEngine, PauseAllHoldsEveryVoiceAndResumeGoesOnWhereItWas)
+{
+    const int64_t once = createSound(steadyWav(4000)), loop = createSound(steadyWav(4000)),
+                  stopped = createSound(steadyWav(4000));
+    snd_set_pan(once, -100);   // left
+    snd_set_pan(loop, 100);    // right
+    ASSERT_EQ(snd_play(once, 0), 1);
+    ASSERT_EQ(snd_play(loop, 1), 1);
+    ASSERT_EQ(snd_play(stopped, 0), 1);
+    renderMix(1000);
+    snd_pause_all();
+    for (int64_t handle : {once, loop, stopped})
+        EXPECT_EQ(snd_status(handle), 2) << handle;
+    const Mix held = renderMix(10000);
+    EXPECT_LT(held.level(0, 500, 10000), 1e-4);
+    EXPECT_LT(held.level(1, 500, 10000), 1e-4);
+    snd_stop(stopped);
+    snd_pause_all();   // a second pause changes nothing
+    snd_resume_all();
+    EXPECT_EQ(snd_status(once), 1);
+    EXPECT_EQ(snd_status(loop), 1);
+    EXPECT_EQ(snd_status(stopped), 0);
+    const Mix after = renderMix(8000);
+    // the rest of the sound played once: about 3000 of its 4000 frames (the pause took a little at its edge)
+    EXPECT_NEAR(double(after.lastSounding()), 8000, 1);   // the loop sounds on
+    EXPECT_GT(after.level(0, 100, 2500), 0.1);
+    EXPECT_LT(after.level(0, 3600, 8000), 1e-4);
+    EXPECT_GT(after.level(1, 100, 8000), 0.1);
+    snd_resume_all();   // nothing is held any more: the voice that ended stays ended
+    EXPECT_EQ(snd_status(once), 0);
+}
+
 TEST_F(LoopbackEngine, PanMovesTheSoundBetweenTheChannels)
 {
     const int64_t sound = createSound(steadyWav(4000));

@@ -67,6 +67,29 @@ void endGame()
     newGameReset();
 }
 
+// P: the game holds still, every sound with it. On resuming, every timer of the game moves on by the time the
+// pause lasted, so that everything goes on where it was; the play time counts only the time played.
+static void togglePause()
+{
+    int64_t now = clockMs();
+    if (!paused) {
+        paused = 1;
+        pauseStart = now;
+        snd_pause_all();
+        speak("Paused");
+        return;
+    }
+    paused = 0;
+    const int64_t lasted = now - pauseStart;
+    for (int64_t *timer : {&Enemy.lastMove, &Enemy.lastAttack, &Copter.lastMove, &Copter.lastShot, &moveTimer,
+                           &jumpStart, &itemSpawnTimer, &enemySpawnTimer, &playtimeBase, &playtimeTick, &saveTimer})
+        *timer += lasted;
+    for (WeaponRecord &w : Weapon)
+        w.lastFire += lasted;
+    speak("Resumed");
+    snd_resume_all();
+}
+
 // F7 and F8: every sound of the game softer or louder together.
 static void stepMasterVolume(int64_t by)
 {
@@ -169,11 +192,18 @@ FrameResult gameFrame()
     // Keys count only while the game's window is in front.
     if (renderAreaActive()) {
         readKeyboard();
-        handleKeys();
+        if (keyPressedOnce(KEY_P))
+            togglePause();
+        if (!paused)
+            handleKeys();
         if (keyPressedOnce(KEY_ESCAPE)) {
             endGame();
             return FrameResult::Escaped;
         }
+    }
+    if (paused) {
+        sleepMs(5);
+        return FrameResult::Running;
     }
     updateEnemy();
     updateItem();

@@ -30,6 +30,8 @@ const std::vector<KeyHelpLine> &keyHelpLines()
                    "(kept for the next run)"},
         {"F12", "every key and what it does, one a line, in a window of its own (\"Corvanta keys\"); "
                 "Return or Escape closes it and the game goes on"},
+        {"P", "pause: the game and its sounds hold still (\"Paused\"); P again goes on where it was (\"Resumed\"); the "
+              "play time counts only the time played"},
         {"Page Up, Page Down", "the ambience louder or softer"},
         {"Escape", "leave the game (your play time is saved) and go back to the main menu"},
     };

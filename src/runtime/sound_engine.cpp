@@ -54,6 +54,7 @@ struct Voice {
     int64_t sound_handle = 0;
     int32_t play_flags = 0;
     bool in_use = false;
+    bool paused = false;   // held by snd_pause_all, to go on at snd_resume_all
 };
 
 struct Engine {
@@ -128,6 +129,7 @@ void releaseVoice(Voice &voice)
     voice.in_use = false;
     voice.sound_handle = 0;
     voice.play_flags = 0;
+    voice.paused = false;
 }
 
 // Voices whose sound reached its end are free again.
@@ -439,6 +441,7 @@ static int64_t startVoice(int64_t handle, int64_t flags)
         return 0;
 
     voice->in_use = true;
+    voice->paused = false;
     voice->sound_handle = handle;
     voice->play_flags = int32_t(flags);
     if (engine.devicePaused)
@@ -543,6 +546,38 @@ void snd_set_frequency(int64_t handle, int64_t frequency)
             if (voice.in_use && voice.sound_handle == handle)
                 applyPitch(voice.source, sound);
     });
+}
+
+void snd_pause_all()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    if (!engine.initialised)
+        return;
+    for (Voice &voice : engine.voices) {
+        if (!voice.in_use)
+            continue;
+        ALint state = AL_STOPPED;
+        alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) {
+            alSourcePause(voice.source);
+            voice.paused = true;
+        }
+    }
+}
+
+void snd_resume_all()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    if (!engine.initialised)
+        return;
+    for (Voice &voice : engine.voices) {
+        if (!voice.in_use || !voice.paused)
+            continue;
+        voice.paused = false;
+        if (engine.devicePaused)
+            resumeDevice();
+        alSourcePlay(voice.source);   // a paused source goes on from where it stopped
+    }
 }
 
 int64_t snd_status(int64_t handle)

@@ -36,6 +36,9 @@ int64_t moveTimer;
 int64_t jumping;
 int64_t jumpStart;
 
+int64_t paused;
+int64_t pauseStart;
+
 int64_t airWalkDelay;
 float stepDelay;
 
@@ -67,6 +70,8 @@ void gameStateStart()
     gameStartTime = now;
     ambVolume = 100.0f;
     masterVolume = 100;
+    paused = 0;
+    pauseStart = 0;
     playtimeBase = now;
     playtimeTick = now;
     saveTimer = now;
@@ -84,6 +89,8 @@ void newGameReset()
 {
     int64_t now = clockMs();
     money = 0;
+    paused = 0;
+    pauseStart = 0;
     Player.x = 0;
     Player.health = 100.0f;
     Enemy.level = 1;

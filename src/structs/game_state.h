@@ -124,6 +124,8 @@ extern float stepDelay;          // step interval in force this frame (the air o
 
 // ---- every new game -----------------------------------------------------------------------------------------
 extern int64_t money;            // dollars
+extern int64_t paused;           // 1 while the player has paused the game (P)
+extern int64_t pauseStart;       // when the pause began
 extern int64_t itemSpawnTimer;   // item last taken or placed
 
 // ---- sounds of the player and the board, loaded at every game start and freed at its end --------------------
