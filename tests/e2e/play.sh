@@ -9,6 +9,8 @@ play_under_orca "$(realpath "$1")" "$2" play_driver.py
 [ $DRIVER_RC -eq 0 ] || fail "the driver reported failures (exit $DRIVER_RC)"
 said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
 said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
+said "List with 4 items" && ! printf '%s\n' "$spoken" | grep -qi "table with" \
+    && pass "Orca announced the menu as a list with its number of items" || fail "the menu was not announced as a list"
 said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
     || fail "Orca did not read the play time line"
 said "0 of 40" && pass "C: \"0 of 40\"" || fail "C was not spoken as \"0 of 40\""
