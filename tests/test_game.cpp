@@ -1,11 +1,15 @@
 // One game as the player plays it: keys, status reports, walking, walls, jumps, the enemy, Escape and the play
 // time, on a fake clock with seeded draws.
 #include "brix/game.h"
+#include "brix/key_help.h"
 #include "brix/settings.h"
 #include "brix/speech.h"
 #include "key/scan_codes.h"
+#include "progtools/text_window.h"
 #include "runtime/clock.h"
 #include "runtime/preferences.h"
+#include "runtime/sound_engine.h"
+#include "runtime/sound_engine_testing.h"
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
 #include "sound/game_sound.h"
@@ -16,7 +20,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -305,6 +312,276 @@ TEST_F(GameTest, AnImpossiblePlayTimeInTheFileReadsAsTheLimitAndKeepsCounting)
         EXPECT_GE(playtime, c.loaded + 1000);
         EXPECT_LE(playtime, c.loaded + 2100);
     }
+}
+
+// F7 and F8 step the volume of every sound by ten within 0 to 100 and say it; the game's sounds are heard at that
+// volume; the next run reads it from the settings file.
+TEST_F(GameTest, MasterVolumeStepsIsHeardAndIsKeptInTheSettings)
+{
+    renderMix(2000);
+    const double full = renderMix(2000).level(0, 0, 2000);   // the ambience alone
+    ASSERT_GT(full, 0.01);
+    struct Step {
+        int64_t key;
+        int64_t volume;
+    };
+    const Step steps[] = {{KEY_F8, 100}, {KEY_F7, 90}, {KEY_F7, 80}, {KEY_F7, 70}, {KEY_F8, 80}, {KEY_F7, 70}};
+    for (const Step &step : steps) {
+        tap(step.key);
+        EXPECT_EQ(lastSpoken(), "Volume " + std::to_string(step.volume));
+        EXPECT_EQ(masterVolume, step.volume);
+    }
+    renderMix(2000);
+    EXPECT_NEAR(renderMix(2000).level(0, 0, 2000), full * 0.7, full * 0.02);
+    EXPECT_EQ(ambVolume, 100.0f);   // the ambience keeps its own volume under the master one
+    for (int i = 0; i < 8; ++i)
+        tap(KEY_F7);
+    EXPECT_EQ(lastSpoken(), "Volume 0");
+    renderMix(2000);
+    EXPECT_LT(renderMix(2000).level(0, 0, 2000), 1e-4);
+    for (int i = 0; i < 12; ++i)
+        tap(KEY_F8);
+    EXPECT_EQ(lastSpoken(), "Volume 100");
+    EXPECT_EQ(masterVolume, 100);
+    tap(KEY_F7);
+    tap(KEY_F7);
+    tap(KEY_F7);
+    escape();   // saves the settings
+
+    // the next run: start-up values, then the settings file
+    masterVolume = 100;
+    snd_set_master_volume(100);
+    loadSettings();
+    EXPECT_EQ(masterVolume, 70);
+    EXPECT_EQ(snd_master_volume(), 70);
+}
+
+TEST_F(GameTest, TheVolumeInTheSettingsFileIsReadWithinItsRange)
+{
+    struct Case {
+        int64_t stored, loaded;
+    };
+    for (const Case c : {Case{40, 40}, Case{-20, 0}, Case{500, 100}, Case{64, 60}, Case{65, 70}, Case{0, 0}}) {
+        openPreferences(settingsPath());
+        writePreferenceInt("volume", c.stored);
+        closePreferences();
+        loadSettings();
+        EXPECT_EQ(masterVolume, c.loaded) << c.stored;
+        EXPECT_EQ(snd_master_volume(), double(c.loaded)) << c.stored;
+        saveSettings();
+        preferences_wait();
+        openPreferences(settingsPath());
+        EXPECT_EQ(readPreferenceInt("volume", -1), c.loaded) << c.stored;   // a volume once set is always saved
+        closePreferences();
+    }
+}
+
+// ---- the key help (F12) --------------------------------------------------------------------------------------
+
+// The README's key table says what the help window says, row for row.
+TEST(KeyHelp, TheReadmeKeyTableIsTheHelpText)
+{
+    std::ifstream in(std::string(CRV_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in);
+    std::vector<std::string> rows;
+    std::string line;
+    while (std::getline(in, line) && line != "| Key | What it does |") {
+    }
+    ASSERT_TRUE(std::getline(in, line));
+    ASSERT_EQ(line, "|---|---|");
+    while (std::getline(in, line) && line.rfind("| ", 0) == 0)
+        rows.push_back(line);
+    std::vector<std::string> expected;
+    for (const KeyHelpLine &help : keyHelpLines())
+        expected.push_back(std::string("| ") + help.keys + " | " + help.action + " |");
+    EXPECT_EQ(rows, expected);
+    // and the window shows the same lines, "keys: what it does"
+    std::vector<std::string> shown;
+    std::stringstream text(keyHelpText());
+    while (std::getline(text, line))
+        shown.push_back(line);
+    ASSERT_EQ(shown.size(), expected.size());
+    EXPECT_EQ(shown.front(), "Left or J, Right or L (hold): walk one square at a time; the end of the board is a wall");
+    EXPECT_EQ(shown.back(), "Escape: leave the game (your play time is saved) and go back to the main menu");
+}
+
+struct HelpLook {
+    std::string title, label, text;
+    int64_t dismissKey = 0;
+};
+HelpLook helpLook;
+
+// Waits (one message at a time) for the help window, looks at it and closes it with the chosen key.
+void closeTheHelpWhenItIsUp(void *)
+{
+    if (!gadgetExists(TEXT_WINDOW_AREA)) {
+        headless_post(closeTheHelpWhenItIsUp, nullptr);
+        return;
+    }
+    helpLook.title = headless_window_title(TEXT_WINDOW);
+    helpLook.label = gadgetText(TEXT_WINDOW_LABEL);
+    helpLook.text = gadgetText(TEXT_WINDOW_AREA);
+    headless_post_key(TEXT_WINDOW, helpLook.dismissKey);
+}
+
+TEST_F(GameTest, F12ShowsTheKeysAndTheGameGoesOn)
+{
+    for (int64_t dismissKey : {VK_RETURN, VK_ESCAPE}) {
+        SCOPED_TRACE(dismissKey);
+        helpLook = {};
+        helpLook.dismissKey = dismissKey;
+        headless_post(closeTheHelpWhenItIsUp, nullptr);
+        tap(KEY_F12);
+        EXPECT_EQ(helpLook.title, "Corvanta keys");
+        EXPECT_EQ(helpLook.label, "Corvanta keys");
+        EXPECT_EQ(helpLook.text, keyHelpText());
+        EXPECT_FALSE(gadgetExists(TEXT_WINDOW_AREA));
+        // the game goes on: its keys answer, and Escape (in the help) did not end it
+        EXPECT_EQ(gameFrame(), FrameResult::Running);
+        tap(KEY_M);
+        EXPECT_EQ(lastSpoken(), "0 dollars");
+        EXPECT_TRUE(sound_is_playing(ambience));
+    }
+}
+
+// ---- pause (P) -------------------------------------------------------------------------------------------------
+
+using PauseTest = GameInPlay;
+
+// Whatever was under way when the player paused goes on with the time it had left, however long the pause.
+TEST_F(PauseTest, EveryTimerGoesOnWithTheTimeItHadLeft)
+{
+    constexpr int64_t MACHINE_GUN = 4;
+    int64_t ammo = 0;
+    float x = 0;
+    int64_t copterX = 0;
+    struct Case {
+        const char *name;
+        std::function<int64_t()> start;     // starts it; returns when its interval began
+        std::function<bool()> happened;     // the thing it waits for came
+        int64_t interval;                   // ms from the start to the thing
+        int64_t before;                     // ms played before the pause
+        int64_t keyHeld;                    // held through the pause, let go afterwards
+    };
+    const Case cases[] = {
+        {"the landing of a jump", [&] { tap(KEY_UP); return jumpStart; }, [] { return jumping == 0; },
+         jumptime, 300, 0},
+        {"the next machine-gun round",
+         [&] {
+             tap(KEY_1 + MACHINE_GUN - 1);
+             press(KEY_SPACE);
+             frames(2);
+             ammo = Weapon[MACHINE_GUN].ammo;
+             return Weapon[MACHINE_GUN].lastFire;
+         },
+         [&] { return Weapon[MACHINE_GUN].ammo < ammo; }, Weapon[MACHINE_GUN].fireInterval, 40, KEY_SPACE},
+        {"the next step while Right is held",
+         [&] {
+             press(KEY_RIGHT);
+             frames(2);
+             x = Player.x;
+             return moveTimer;
+         },
+         [&] { return Player.x > x; }, 250, 100, KEY_RIGHT},
+        {"the enemy's next blow",
+         [&] {
+             enemyStandsAt(0);
+             Enemy.lastAttack = clockMs();
+             return Enemy.lastAttack;
+         },
+         [] { return Player.health < 100; }, 1500, 500, 0},
+        {"the enemy's return",
+         [] {
+             Enemy.dead = 1;
+             enemySpawnTimer = clockMs();
+             return enemySpawnTimer;
+         },
+         [] { return Enemy.dead == 0; }, enemySpawnTime, 4000, 0},
+        {"the next item",
+         [] {
+             itemSpawnTimer = clockMs();
+             return itemSpawnTimer;
+         },
+         [] { return Item.taken == 0 || sound_is_playing(Item.getSound); }, itemSpawnTime, 6000, 0},
+        {"the copter's next move",
+         [&] {
+             tap(KEY_7);
+             copterX = Copter.x;
+             while (Copter.x == copterX)
+                 frames(1);
+             copterX = Copter.x;
+             return Copter.lastMove;
+         },
+         [&] { return Copter.x != copterX; }, 400, 150, 0},
+    };
+    bool first = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {   // a fresh game for each
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        const int64_t began = c.start();
+        framesFor(c.before);
+        ASSERT_FALSE(c.happened());
+        tap(KEY_P);
+        EXPECT_EQ(lastSpoken(), "Paused");
+        const int64_t pausedAt = pauseStart;
+        framesFor(30000);
+        EXPECT_FALSE(c.happened()) << "while paused";
+        tap(KEY_P);
+        EXPECT_EQ(lastSpoken(), "Resumed");
+        const int64_t resumedAt = clockMs();
+        while (!c.happened() && clockMs() < resumedAt + 2 * c.interval)
+            frames(1);
+        const int64_t left = c.interval - (pausedAt - began);
+        EXPECT_NEAR(double(clockMs() - resumedAt), double(left), 20);
+        if (c.keyHeld)
+            release(c.keyHeld);
+    }
+}
+
+// The sounds hold still with the game; keys other than P and Escape wait; the play time counts only the time
+// played, and nothing is saved while the game is paused.
+TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
+{
+    itemLiesAt(10);
+    framesFor(2100);
+    const int64_t playedBefore = playtime;
+    EXPECT_GE(playedBefore, 2000);
+    tap(KEY_P);
+    for (const GameSound *s : {&ambience, &Item.loopSound})
+        EXPECT_EQ(snd_status(s->handle), 2) << s->name;
+    tap(KEY_M);
+    EXPECT_EQ(lastSpoken(), "Paused");   // no answer while paused
+    // a mark in the settings file: a save would overwrite it
+    openPreferences(settingsPath());
+    writePreferenceInt("playtime", -7);
+    closePreferences();
+    framesFor(20000);
+    EXPECT_EQ(playtime, playedBefore);
+    openPreferences(settingsPath());
+    EXPECT_EQ(readPreferenceInt("playtime", 0), -7);
+    closePreferences();
+    tap(KEY_P);
+    for (const GameSound *s : {&ambience, &Item.loopSound})
+        EXPECT_EQ(snd_status(s->handle), 1) << s->name;
+    framesFor(5100);   // a save comes within 5 s of play
+    EXPECT_GE(playtime, playedBefore + 4000);
+    EXPECT_LE(playtime, playedBefore + 5200);
+    ASSERT_TRUE(preferences_wait());
+    openPreferences(settingsPath());
+    EXPECT_GE(readPreferenceInt("playtime", 0), playedBefore + 2000);
+    closePreferences();
+}
+
+TEST_F(PauseTest, EscapeLeavesAPausedGame)
+{
+    tap(KEY_P);
+    escape();
+    EXPECT_EQ(paused, 0);
+    EXPECT_FALSE(sound_is_playing(ambience));
 }
 
 TEST_F(GameTest, KeysInTheBackgroundAreNotRead)

@@ -48,6 +48,77 @@ TEST_F(LoopbackEngine, VolumeIsALinearGain)
     EXPECT_NEAR(renderMix(500).level(0, 0, 500), full / 2, 1e-4);
 }
 
+// The master volume scales every voice at once, on top of each sound's own volume, and stays within 0 to 100.
+TEST_F(LoopbackEngine, MasterVolumeScalesEveryVoice)
+{
+    const double full = centreLevel();
+    ASSERT_GT(full, 0.1);
+    const int64_t loud = createSound(steadyWav(4000)), soft = createSound(steadyWav(4000));
+    snd_set_volume(soft, 50);
+    snd_set_pan(soft, 100);   // right only, so each channel measures one voice
+    snd_set_pan(loud, -100);
+    ASSERT_EQ(snd_play(loud, 1), 1);
+    ASSERT_EQ(snd_play(soft, 1), 1);
+    const Mix before = renderMix(1000);
+    const double left = before.level(0, 100, 1000), right = before.level(1, 100, 1000);
+    ASSERT_GT(left, 0.1);
+    ASSERT_NEAR(right, left / 2, 1e-3);
+
+    struct Case {
+        double set, inForce;
+    };
+    for (const Case c : {Case{70, 70}, Case{0, 0}, Case{-30, 0}, Case{100, 100}, Case{250, 100}, Case{40, 40}}) {
+        snd_set_master_volume(c.set);
+        EXPECT_EQ(snd_master_volume(), c.inForce) << "set " << c.set;
+        renderMix(256);   // the change fades in over one mixing period
+        const Mix mix = renderMix(1000);
+        EXPECT_NEAR(mix.level(0, 0, 1000), left * c.inForce / 100, 1e-3) << "set " << c.set;
+        EXPECT_NEAR(mix.level(1, 0, 1000), right * c.inForce / 100, 1e-3) << "set " << c.set;
+    }
+
+    // a voice started later plays under the master volume too; the sound's own volume is left alone
+    snd_stop(-1);
+    ASSERT_EQ(snd_play(soft, 0), 1);
+    EXPECT_NEAR(renderMix(1000).level(1, 100, 1000), right * 0.4, 1e-3);
+    SndSoundInfo info{};
+    ASSERT_TRUE(snd_inspect(soft, info));
+    EXPECT_EQ(info.volume, 50);
+}
+
+// Pausing holds every playing voice where it is; resuming goes on from there. A voice stopped meanwhile stays
+// stopped, and one started meanwhile plays.
+TEST_F(LoopbackEngine, PauseAllHoldsEveryVoiceAndResumeGoesOnWhereItWas)
+{
+    const int64_t once = createSound(steadyWav(4000)), loop = createSound(steadyWav(4000)),
+                  stopped = createSound(steadyWav(4000));
+    snd_set_pan(once, -100);   // left
+    snd_set_pan(loop, 100);    // right
+    ASSERT_EQ(snd_play(once, 0), 1);
+    ASSERT_EQ(snd_play(loop, 1), 1);
+    ASSERT_EQ(snd_play(stopped, 0), 1);
+    renderMix(1000);
+    snd_pause_all();
+    for (int64_t handle : {once, loop, stopped})
+        EXPECT_EQ(snd_status(handle), 2) << handle;
+    const Mix held = renderMix(10000);
+    EXPECT_LT(held.level(0, 500, 10000), 1e-4);
+    EXPECT_LT(held.level(1, 500, 10000), 1e-4);
+    snd_stop(stopped);
+    snd_pause_all();   // a second pause changes nothing
+    snd_resume_all();
+    EXPECT_EQ(snd_status(once), 1);
+    EXPECT_EQ(snd_status(loop), 1);
+    EXPECT_EQ(snd_status(stopped), 0);
+    const Mix after = renderMix(8000);
+    // the rest of the sound played once: about 3000 of its 4000 frames (the pause took a little at its edge)
+    EXPECT_NEAR(double(after.lastSounding()), 8000, 1);   // the loop sounds on
+    EXPECT_GT(after.level(0, 100, 2500), 0.1);
+    EXPECT_LT(after.level(0, 3600, 8000), 1e-4);
+    EXPECT_GT(after.level(1, 100, 8000), 0.1);
+    snd_resume_all();   // nothing is held any more: the voice that ended stays ended
+    EXPECT_EQ(snd_status(once), 0);
+}
+
 TEST_F(LoopbackEngine, PanMovesTheSoundBetweenTheChannels)
 {
     const int64_t sound = createSound(steadyWav(4000));

@@ -289,6 +289,35 @@ int64_t gadgetEventsWaiting()
     return n;
 }
 
+// The screen reader hears a menu as a list with its number of items, not as a table of one column: the list's role
+// is a list, and each line is a list item named by its text.
+TEST_F(GtkWindowTest, AListIsAListOfItemsToTheScreenReader)
+{
+    addListBox(10, 0, 15, 200, 120);
+    const std::vector<std::string> lines = {"start game", "statistics", "runs", "Exit"};
+    for (const std::string &line : lines)
+        addListItem(10, line);
+    focusGadget(10);
+    pumpFor(50);
+    GtkWindow *w = mainWindow();
+    ASSERT_TRUE(w && GTK_IS_TREE_VIEW(gtk_window_get_focus(w)));
+    AtkObject *list = gtk_widget_get_accessible(gtk_window_get_focus(w));
+    EXPECT_EQ(atk_object_get_role(list), ATK_ROLE_LIST);
+    std::vector<std::string> items;
+    int cells = 0;
+    for (gint i = 0; i < atk_object_get_n_accessible_children(list); ++i) {
+        AtkObject *child = atk_object_ref_accessible_child(list, i);
+        ASSERT_TRUE(child);
+        if (atk_object_get_role(child) == ATK_ROLE_LIST_ITEM)
+            items.push_back(atk_object_get_name(child) ? atk_object_get_name(child) : "");
+        cells += atk_object_get_role(child) == ATK_ROLE_TABLE_CELL;
+        g_object_unref(child);
+    }
+    EXPECT_EQ(items, lines);
+    EXPECT_EQ(cells, 0);
+    freeGadget(10);
+}
+
 TEST_F(GtkWindowTest, ListReportsEveryClickAndKeepsOneSelectionUnderCtrl)
 {
     addListBox(10, 0, 15, 200, 120);

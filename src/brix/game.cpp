@@ -7,6 +7,7 @@
 #include "brix/death_report.h"
 #include "brix/enemy.h"
 #include "brix/items.h"
+#include "brix/key_help.h"
 #include "brix/settings.h"
 #include "brix/speech.h"
 #include "brix/speech_history.h"
@@ -22,6 +23,7 @@
 #include "structs/game_state.h"
 #include "time/duration_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 static std::string wholeNumber(float value)
@@ -63,6 +65,37 @@ void endGame()
     snd_free(-1);
     saveSettings();
     newGameReset();
+}
+
+// P: the game holds still, every sound with it. On resuming, every timer of the game moves on by the time the
+// pause lasted, so that everything goes on where it was; the play time counts only the time played.
+static void togglePause()
+{
+    int64_t now = clockMs();
+    if (!paused) {
+        paused = 1;
+        pauseStart = now;
+        snd_pause_all();
+        speak("Paused");
+        return;
+    }
+    paused = 0;
+    const int64_t lasted = now - pauseStart;
+    for (int64_t *timer : {&Enemy.lastMove, &Enemy.lastAttack, &Copter.lastMove, &Copter.lastShot, &moveTimer,
+                           &jumpStart, &itemSpawnTimer, &enemySpawnTimer, &playtimeBase, &playtimeTick, &saveTimer})
+        *timer += lasted;
+    for (WeaponRecord &w : Weapon)
+        w.lastFire += lasted;
+    speak("Resumed");
+    snd_resume_all();
+}
+
+// F7 and F8: every sound of the game softer or louder together.
+static void stepMasterVolume(int64_t by)
+{
+    masterVolume = std::clamp(masterVolume + by, int64_t(0), int64_t(100));
+    snd_set_master_volume(double(masterVolume));
+    speak("Volume " + std::to_string(masterVolume));
 }
 
 static bool shiftHeld()
@@ -142,6 +175,12 @@ void handleKeys()
         showSpeechHistory();
     if (keyPressedOnce(KEY_F6))
         speak(durationText(double(playtime)));
+    if (keyPressedOnce(KEY_F7))
+        stepMasterVolume(-10);
+    if (keyPressedOnce(KEY_F8))
+        stepMasterVolume(10);
+    if (keyPressedOnce(KEY_F12))
+        showKeyHelp();
 }
 
 FrameResult gameFrame()
@@ -153,11 +192,18 @@ FrameResult gameFrame()
     // Keys count only while the game's window is in front.
     if (renderAreaActive()) {
         readKeyboard();
-        handleKeys();
+        if (keyPressedOnce(KEY_P))
+            togglePause();
+        if (!paused)
+            handleKeys();
         if (keyPressedOnce(KEY_ESCAPE)) {
             endGame();
             return FrameResult::Escaped;
         }
+    }
+    if (paused) {
+        sleepMs(5);
+        return FrameResult::Running;
     }
     updateEnemy();
     updateItem();

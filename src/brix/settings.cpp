@@ -4,6 +4,7 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "runtime/preferences.h"
+#include "runtime/sound_engine.h"
 #include "structs/game_state.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ void loadSettings()
 {
     openSettingsFile();
     playtime = std::clamp(readPreferenceInt("playtime", 0), -PLAYTIME_LIMIT, PLAYTIME_LIMIT);
+    // A volume edited by hand between the tens goes to the nearest ten, so F7 and F8 step through the tens.
+    masterVolume = (std::clamp(readPreferenceInt("volume", 100), int64_t(0), int64_t(100)) + 5) / 10 * 10;
+    snd_set_master_volume(double(masterVolume));
     closePreferences();   // on a first run this writes the file with its first line only
     playtimeBase = clockMs() - playtime;
 }
@@ -41,5 +45,8 @@ void saveSettings()
 {
     openSettingsFile();
     writePreferenceInt("playtime", playtime);
+    // A player who never changed the volume keeps the file as it always was.
+    if (masterVolume != 100 || readPreferenceInt("volume", INT64_MIN) != INT64_MIN)
+        writePreferenceInt("volume", masterVolume);
     closePreferencesInBackground();
 }

@@ -1,8 +1,9 @@
-// brix/settings.h — the total play time kept in the settings file between runs.
+// brix/settings.h — the total play time and the master volume kept in the settings file between runs.
 #pragma once
 
 #include <string>
 
 std::string settingsPath();   // configDir + "/crv.ini"
-void loadSettings();          // playtime from the file; the game's play-time clock continues from it
-void saveSettings();          // playtime into the file (a failed save is silent; the game goes on)
+void loadSettings();          // playtime and the master volume from the file; the play-time clock continues
+void saveSettings();          // playtime (and the master volume once changed) into the file (a failed save is
+                              // silent; the game goes on)

@@ -54,6 +54,7 @@ struct Voice {
     int64_t sound_handle = 0;
     int32_t play_flags = 0;
     bool in_use = false;
+    bool paused = false;   // held by snd_pause_all, to go on at snd_resume_all
 };
 
 struct Engine {
@@ -65,6 +66,7 @@ struct Engine {
     ALCcontext *context = nullptr;
     bool loopback = false;
     bool devicePaused = false;
+    double masterVolume = 100;    // 0..100: scales every voice, on top of each sound's own volume
     Voice voices[VOICE_COUNT];
     std::unordered_map<int64_t, SoundObject> sounds;
     int64_t nextHandle = 1;
@@ -127,6 +129,7 @@ void releaseVoice(Voice &voice)
     voice.in_use = false;
     voice.sound_handle = 0;
     voice.play_flags = 0;
+    voice.paused = false;
 }
 
 // Voices whose sound reached its end are free again.
@@ -302,6 +305,7 @@ int64_t startEngine(bool loopback, int64_t sampleRate)
         return 0;
     }
     engine.loopback = loopback;
+    alListenerf(AL_GAIN, float(engine.masterVolume / 100.0));
     engine.sounds.clear();
     engine.idleSince.reset();
     pauseDevice();
@@ -437,6 +441,7 @@ static int64_t startVoice(int64_t handle, int64_t flags)
         return 0;
 
     voice->in_use = true;
+    voice->paused = false;
     voice->sound_handle = handle;
     voice->play_flags = int32_t(flags);
     if (engine.devicePaused)
@@ -506,6 +511,20 @@ void snd_set_volume(int64_t handle, double volume)
     });
 }
 
+void snd_set_master_volume(double volume)
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    engine.masterVolume = std::isnan(volume) ? 100 : std::clamp(volume, 0.0, 100.0);
+    if (engine.initialised)
+        alListenerf(AL_GAIN, float(engine.masterVolume / 100.0));
+}
+
+double snd_master_volume()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    return engine.masterVolume;
+}
+
 void snd_set_pan(int64_t handle, int64_t pan)
 {
     pan = std::clamp<int64_t>(pan, -100, 100);
@@ -527,6 +546,38 @@ void snd_set_frequency(int64_t handle, int64_t frequency)
             if (voice.in_use && voice.sound_handle == handle)
                 applyPitch(voice.source, sound);
     });
+}
+
+void snd_pause_all()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    if (!engine.initialised)
+        return;
+    for (Voice &voice : engine.voices) {
+        if (!voice.in_use)
+            continue;
+        ALint state = AL_STOPPED;
+        alGetSourcei(voice.source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) {
+            alSourcePause(voice.source);
+            voice.paused = true;
+        }
+    }
+}
+
+void snd_resume_all()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    if (!engine.initialised)
+        return;
+    for (Voice &voice : engine.voices) {
+        if (!voice.in_use || !voice.paused)
+            continue;
+        voice.paused = false;
+        if (engine.devicePaused)
+            resumeDevice();
+        alSourcePlay(voice.source);   // a paused source goes on from where it stopped
+    }
 }
 
 int64_t snd_status(int64_t handle)
@@ -631,6 +682,7 @@ void snd_reset_for_tests()
     engine.manualWatchdog = false;
     engine.noDevice = false;
     engine.playObserver = nullptr;
+    engine.masterVolume = 100;
 }
 
 void snd_set_play_observer(void (*observer)(int64_t handle))

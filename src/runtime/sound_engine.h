@@ -28,7 +28,12 @@ bool snd_exists(int64_t handle);            // the handle names a live sound
 int64_t snd_play(int64_t handle, int64_t flags);   // flags bit 0: loop; 1 when a voice started, 0 otherwise
 void snd_stop(int64_t handle);              // stops the sound's voice; -1 stops every voice
 void snd_set_volume(int64_t handle, double volume);      // 0 (silent) to 100 (full), a linear gain
+void snd_set_master_volume(double volume);  // 0 to 100, clamped: a linear gain over every voice; kept over
+                                            // snd_shutdown and applied by the next snd_init
+double snd_master_volume();                 // the master volume in force (100 until set)
 void snd_set_pan(int64_t handle, int64_t pan);           // -100 (full left) to 100 (full right)
 void snd_set_frequency(int64_t handle, int64_t frequency);  // Hz; the data's own rate plays at normal speed
+void snd_pause_all();                      // every playing voice holds where it is (snd_status gives 2)
+void snd_resume_all();                     // ... and goes on from there; a voice started or stopped since is left
 int64_t snd_status(int64_t handle);         // 0 not playing, 1 playing, 2 on a voice but not advancing, 3 no sound
 void snd_free(int64_t handle);              // stops and frees the sound; -1 frees every sound

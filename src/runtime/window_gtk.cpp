@@ -229,6 +229,8 @@ void buildListBox(GtkGadget &g, int64_t gadget, int64_t labelGadget)
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(g.outer), GTK_SHADOW_IN);
     gtk_container_add(GTK_CONTAINER(g.outer), g.inner);
     nameAfterLabel(g.inner, labelGadget);
+    // A list to the screen reader, not a table of one column (see listAppend for its lines).
+    atk_object_set_role(gtk_widget_get_accessible(g.inner), ATK_ROLE_LIST);
 }
 
 // The screen reader names a control after its label through this relation.
@@ -463,6 +465,17 @@ public:
         GtkTreeIter iter;
         gtk_list_store_append(it->second.store, &iter);
         gtk_list_store_set(it->second.store, &iter, 0, text.c_str(), -1);
+        // The new line (the list's one column: its last child) is a list item to the screen reader, which then
+        // announces the list with its number of items.
+        AtkObject *list = gtk_widget_get_accessible(it->second.inner);
+        const gint children = atk_object_get_n_accessible_children(list);
+        if (children > 0) {
+            AtkObject *line = atk_object_ref_accessible_child(list, children - 1);
+            if (line && atk_object_get_role(line) == ATK_ROLE_TABLE_CELL)
+                atk_object_set_role(line, ATK_ROLE_LIST_ITEM);
+            if (line)
+                g_object_unref(line);
+        }
     }
 
     void listSelect(int64_t gadget, int64_t index) override

@@ -31,9 +31,13 @@ int64_t enemySpawnTime;
 int64_t enemySpawnTimer;
 int64_t currentWeapon;
 float ambVolume;
+int64_t masterVolume;
 int64_t moveTimer;
 int64_t jumping;
 int64_t jumpStart;
+
+int64_t paused;
+int64_t pauseStart;
 
 int64_t airWalkDelay;
 float stepDelay;
@@ -65,6 +69,9 @@ void gameStateStart()
     enemySpawnTimer = now;
     gameStartTime = now;
     ambVolume = 100.0f;
+    masterVolume = 100;
+    paused = 0;
+    pauseStart = 0;
     playtimeBase = now;
     playtimeTick = now;
     saveTimer = now;
@@ -82,6 +89,8 @@ void newGameReset()
 {
     int64_t now = clockMs();
     money = 0;
+    paused = 0;
+    pauseStart = 0;
     Player.x = 0;
     Player.health = 100.0f;
     Enemy.level = 1;

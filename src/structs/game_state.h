@@ -100,6 +100,8 @@ extern int64_t playtime;         // total play time over all runs, ms; read from
 extern int64_t playtimeBase;     // playtime = clock - playtimeBase while a game runs
 extern int64_t playtimeTick;     // last recomputation of playtime (every 1000 ms)
 extern int64_t saveTimer;        // last save of the settings (every 5000 ms)
+extern int64_t masterVolume;     // volume of every sound together, 0 to 100 (F7/F8 step it by 10); kept in the
+                                 // settings file
 // The run's game values: changed by play, the store and power-ups, carried from one game to the next.
 extern int64_t kills;            // enemies killed since the program started
 extern int64_t gameStartTime;    // base of the time survived: program start
@@ -122,6 +124,8 @@ extern float stepDelay;          // step interval in force this frame (the air o
 
 // ---- every new game -----------------------------------------------------------------------------------------
 extern int64_t money;            // dollars
+extern int64_t paused;           // 1 while the player has paused the game (P)
+extern int64_t pauseStart;       // when the pause began
 extern int64_t itemSpawnTimer;   // item last taken or placed
 
 // ---- sounds of the player and the board, loaded at every game start and freed at its end --------------------

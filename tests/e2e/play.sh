@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A player's first session, end to end, under the Orca screen reader: the main menu as a list Orca reads, a game
-# with its spoken reports (position, money, jump time), walking, Escape back to the menu, and Exit. Afterwards
-# the settings file holds the play time.
+# with its spoken reports (position, money, jump time), a pause, the volume, the key help (F12), walking, Escape
+# back to the menu, and Exit. Afterwards the settings file holds the play time.
 # usage: play.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
 # The game is started from another folder: it finds the sound data beside its binary.
@@ -9,11 +9,17 @@ play_under_orca "$(realpath "$1")" "$2" play_driver.py
 [ $DRIVER_RC -eq 0 ] || fail "the driver reported failures (exit $DRIVER_RC)"
 said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
 said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
+said "List with 4 items" && ! printf '%s\n' "$spoken" | grep -qi "table with" \
+    && pass "Orca announced the menu as a list with its number of items" || fail "the menu was not announced as a list"
 said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
     || fail "Orca did not read the play time line"
 said "0 of 40" && pass "C: \"0 of 40\"" || fail "C was not spoken as \"0 of 40\""
 said "0 dollars" && pass "M: \"0 dollars\"" || fail "M was not spoken"
 said "Jump time: 800" && pass "F4: \"Jump time: 800\"" || fail "F4 was not spoken"
+said "Paused" && said "Resumed" && pass "P, P: \"Paused\", \"Resumed\"" || fail "P was not answered"
+said "Volume 90" && pass "F7: \"Volume 90\"" || fail "F7 was not spoken"
+printf '%s\n' "$spoken" | grep -qF "Left or J, Right or L (hold): walk one square at a time" \
+    && pass "Orca read the key help's first line" || fail "Orca did not read the key help's first line"
 moved=$(printf '%s\n' "$spoken" | sed -n 's/^\([0-9]*\) of 40\.\{0,1\}$/\1/p' | tail -n1)
 [ -n "$moved" ] && [ "$moved" -ge 3 ] && [ "$moved" -le 5 ] && pass "about a second of Right walked $moved squares" \
     || fail "after holding Right the position was \"$moved\""

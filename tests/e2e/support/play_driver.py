@@ -4,6 +4,7 @@ exits non-zero when a check failed.
 
 usage: play_driver.py GAME_BINARY RESULT_FILE
 """
+import subprocess
 import sys
 import time
 
@@ -37,9 +38,20 @@ if menu is not None:
 # Start a game and ask for the reports.
 xdo("key", "Return")
 time.sleep(4.0)   # the game loads its sounds; keys pressed and let go meanwhile are not seen
-for key in ["c", "m", "F4"]:
+for key in ["c", "m", "F4", "p", "p", "F7"]:
     press(key)
     time.sleep(0.6)
+# F12: the keys in a window of their own; Escape closes it and the game goes on.
+press("F12")
+check(wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Corvanta keys$"],
+                                      capture_output=True, text=True).stdout.strip() != ""),
+      "F12 opens a window named Corvanta keys")
+time.sleep(1.5)   # Orca reads its first line
+xdo("key", "Escape")
+check(wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^Corvanta keys$"],
+                                      capture_output=True, text=True).stdout.strip() == ""),
+      "Escape closes the key help")
+time.sleep(1.0)
 xdo("keydown", "Right")
 time.sleep(1.0)
 xdo("keyup", "Right")
