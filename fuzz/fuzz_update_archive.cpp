@@ -92,7 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else
             check(!why.empty(), "a refusal without a reason");
     }
-    for (const char *required : {GAME_PROGRAM, UPDATER_PROGRAM, INSTALLATION_MARKER})
+    for (const char *required : {GAME_PROGRAM, UPDATER_PROGRAM, INSTALLATION_MARKER, RELEASE_VERSION_FILE})
         check(names.count(required) == 1, "a release without a file it needs passed");
+    // The release's version: one short line of printable characters, never later than itself.
+    std::string version;
+    if (update_archive_version(archive, version, why)) {
+        check(!version.empty() && version.size() <= 64, "a version of no or too many characters passed");
+        for (char c : version)
+            check(c >= 0x20 && c < 0x7F, "a version with a control character passed");
+        check(!update_version_later(version, version), "a version later than itself");
+    } else {
+        check(!why.empty(), "a refusal without a reason");
+    }
     return 0;
 }

@@ -177,6 +177,8 @@ TEST_F(UpdateCheckTest, AnUpdateThatDoesNotDownloadOrCheckOutEndsInTheDownloadEr
     std::string otherPublic, otherSecret;
     ASSERT_TRUE(update_make_key_pair(otherPublic, otherSecret));
     const std::string good = makeZip(releaseItems("1.2.0"));
+    std::vector<ZipItem> withoutVersion = releaseItems("1.2.0");
+    std::erase_if(withoutVersion, [](const ZipItem &i) { return i.name == RELEASE_VERSION_FILE; });
     std::vector<ZipItem> escaping = releaseItems("1.2.0");
     escaping.push_back({"../../escaped.txt", "out"});
     TestAnswer toNowhere;
@@ -192,6 +194,13 @@ TEST_F(UpdateCheckTest, AnUpdateThatDoesNotDownloadOrCheckOutEndsInTheDownloadEr
         {"a hostile archive, signed", makeZip(escaping), secretKey, false, false, false, false},
         {"a truncated archive, signed", good.substr(0, good.size() / 2), secretKey, false, false, false, false},
         {"no public key built in", good, secretKey, false, false, false, true},
+        // Genuinely signed, but not the release of the version offered: an older one passed off as new.
+        {"an older release, signed", makeZip(releaseItems("1.0.9")), secretKey, false, false, false, false},
+        {"the running version's release, signed", makeZip(releaseItems("1.1.1")), secretKey, false, false, false,
+         false},
+        {"a later release than the one offered", makeZip(releaseItems("1.3.0")), secretKey, false, false, false,
+         false},
+        {"a release without its version", makeZip(withoutVersion), secretKey, false, false, false, false},
     };
     for (const Setting &s : settings) {
         offer(s.archive, s.signedWith);
@@ -219,6 +228,23 @@ TEST_F(UpdateCheckTest, AnUpdateThatDoesNotDownloadOrCheckOutEndsInTheDownloadEr
         EXPECT_FALSE(fs::exists(working + "/" + UPDATE_SIGNATURE_FILE)) << s.name;
         EXPECT_FALSE(fs::exists(root + "/escaped.txt")) << s.name;
     }
+}
+
+// A server that offers an older version (the player is asked, as for any other version) cannot make the game
+// install it, however genuinely it was signed.
+TEST_F(UpdateCheckTest, AnOlderVersionOfferedIsNeverInstalled)
+{
+    const std::string old = makeZip(releaseItems("1.0.9"));
+    server.answer("/projects/CRVversion.txt", 200, "1.0.9\n");
+    server.answer("/softs/CRVLinux.zip", 200, old);
+    server.answer("/softs/CRVLinux.zip.sig", 200, update_sign(bytesOf(old), secretKey) + "\n");
+    headless_answer_message_boxes({MB_ANSWER_YES});
+    checkForUpdate(1);
+    const auto &shown = headless_message_boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "There is a new version of CRV available, 1.0.9. Would you like to download it now?");
+    EXPECT_EQ(shown[1].title, "Download error");
+    EXPECT_FALSE(fs::exists(working + "/" + UPDATE_ARCHIVE_FILE));
 }
 
 TEST_F(UpdateCheckTest, ACopyUpdatedByTheSystemIsToldSoAndNotAsked)

@@ -163,12 +163,13 @@ TEST_F(UpdaterTest, EveryEntryIsCheckedBeforeAnythingIsWritten)
         {"a link out of the folder", with({{"data/link", "../../..", 0120777}}), "link"},
         {"a link inside the folder", with({{"data/link", "sounds.dat", 0120777}}), "link"},
         {"a device", with({{"data/null", "", 0020666}}), "special"},
-        {"a name twice", with({{"version.txt", "again"}}), "twice"},
-        {"a file that is also a folder", with({{"version.txt/x", "x"}}), "both a file and a folder"},
+        {"a name twice", with({{"crv-version.txt", "again"}}), "twice"},
+        {"a file that is also a folder", with({{"crv-version.txt/x", "x"}}), "both a file and a folder"},
         {"a folder with data", with({{"more/", "data", 0040755}}), "holds data"},
         {"no game", without("corvanta"), "no corvanta"},
         {"no updater", without("crv-updater"), "no crv-updater"},
         {"no installation marker", without("crv-installation.txt"), "no crv-installation.txt"},
+        {"no version file", without("crv-version.txt"), "no crv-version.txt"},
         {"a game that cannot be run", makeZip(unrunnable), "cannot be run"},
         {"damaged data", flipped, "damaged"},
         {"a size that is not the data's", lyingSize, "damaged"},
@@ -193,9 +194,53 @@ TEST_F(UpdaterTest, EveryEntryIsCheckedBeforeAnythingIsWritten)
     ASSERT_EQ(archive.entries.size(), releaseItems("new").size());
     EXPECT_EQ(archive.entries[0].name, "corvanta");
     EXPECT_TRUE(archive.entries[0].executable);
-    EXPECT_FALSE(archive.entries[3].executable);   // version.txt
+    EXPECT_FALSE(archive.entries[3].executable);   // crv-version.txt
     EXPECT_TRUE(archive.entries[4].folder);        // data/
     EXPECT_EQ(archive.entries[4].name, "data");
+}
+
+// The release's version is read from inside the signed archive; only a later version than the running one counts.
+TEST_F(UpdaterTest, AReleaseSaysItsVersionAndOnlyALaterOneIsNewer)
+{
+    struct Held { const char *name; std::string text; const char *version; };
+    const Held held[] = {
+        {"a plain version", "1.2.0", "1.2.0"},
+        {"with a line break", "1.2.0\r\n", "1.2.0"},
+        {"with a byte order mark and blanks", "\xEF\xBB\xBF" "1.2.0 \t\n\n", "1.2.0"},
+        {"empty", "", nullptr},
+        {"only a line break", "\n", nullptr},
+        {"two lines", "1.2.0\n1.3.0\n", nullptr},
+        {"a control character", std::string("1.2\0.0", 5), nullptr},
+        {"far too long", std::string(65, '1'), nullptr},
+    };
+    for (const Held &h : held) {
+        std::vector<ZipItem> items = releaseItems("new");
+        for (ZipItem &item : items)
+            if (item.name == RELEASE_VERSION_FILE)
+                item.data = h.text;
+        publish(makeZip(items), secretKey);
+        UpdateArchive archive;
+        std::string why, version;
+        ASSERT_TRUE(update_archive_load(archivePath(), signaturePath(), publicKey, archive, why)) << h.name << why;
+        EXPECT_EQ(update_archive_version(archive, version, why), h.version != nullptr) << h.name;
+        if (h.version)
+            EXPECT_EQ(version, h.version) << h.name;
+        else
+            EXPECT_NE(why.find("holds no version"), std::string::npos) << h.name << ": " << why;
+    }
+
+    struct Pair { const char *candidate, *current; bool later; };
+    const Pair pairs[] = {
+        {"1.2.0", "1.1.1", true},     {"1.1.2", "1.1.1", true},   {"2.0", "1.9.9", true},
+        {"1.10.0", "1.9.2", true},    {"1.1.1.1", "1.1.1", true}, {"1.1.1", "1.1.1", false},
+        {"1.1.1.0", "1.1.1", false},  {"1.1", "1.1.0", false},    {"1.0.9", "1.1.1", false},
+        {"1.9.2", "1.10.0", false},   {"0.0.0", "1.1.1", false},  {"1.2.0 beta", "1.1.1", false},
+        {" 1.2.0", "1.1.1", false},   {"1..2", "1.1.1", false},   {"1.2.", "1.1.1", false},
+        {"", "1.1.1", false},         {"1.2.0", "", false},       {"1.2.a", "1.1.1", false},
+        {"-2.0", "1.1.1", false},     {"9999999999.0", "1.1.1", false},
+    };
+    for (const Pair &p : pairs)
+        EXPECT_EQ(update_version_later(p.candidate, p.current), p.later) << p.candidate << " after " << p.current;
 }
 
 TEST_F(UpdaterTest, AGoodArchiveReplacesTheWholeInstallation)
@@ -204,14 +249,14 @@ TEST_F(UpdaterTest, AGoodArchiveReplacesTheWholeInstallation)
     std::string why;
     ASSERT_TRUE(update_install(plan(), why)) << why;
     const auto now = snapshot(installation);
-    EXPECT_EQ(readWholeFile(installation + "/version.txt"), "new\n");
+    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "new\n");
     EXPECT_EQ(readWholeFile(installation + "/data/sounds.dat"), std::string(5000, 's') + "new");
     EXPECT_EQ(now.count("old-only.txt"), 0u) << "the installation is the release, nothing more";
     EXPECT_EQ(now.size(), releaseItems("new").size());
     struct stat st{};
     ASSERT_EQ(stat((installation + "/corvanta").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
-    ASSERT_EQ(stat((installation + "/version.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat((installation + "/crv-version.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"}) << "no new or old folder is left beside it";
 }
@@ -307,7 +352,7 @@ protected:
     int runGame()
     {
         const std::string script = shellQuote(installation + "/" + UPDATER_PROGRAM) + " & sleep 0.5; cat " +
-                                   shellQuote(installation + "/version.txt") + " > " + shellQuote(seenAtEnd);
+                                   shellQuote(installation + "/crv-version.txt") + " > " + shellQuote(seenAtEnd);
         ChildProcess game({"/bin/sh", "-c", script},
                           {"CRV_TEST_UPDATE_PUBLIC_KEY=" + publicKey, "CRV_TEST_STARTED=" + started}, downloads);
         return game.wait();
@@ -329,7 +374,7 @@ TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
     EXPECT_EQ(runGame(), 0);
     EXPECT_EQ(waitForStart(), "new started in " + downloads + "\n");
     EXPECT_EQ(readWholeFile(seenAtEnd), "old\n") << "the updater did not wait for the game to end";
-    EXPECT_EQ(readWholeFile(installation + "/version.txt"), "new\n");
+    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "new\n");
     EXPECT_FALSE(fs::exists(archivePath()));
     EXPECT_FALSE(fs::exists(signaturePath()));
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
@@ -372,7 +417,7 @@ TEST_F(UpdaterTest, AnArchivePackedByTheBuildIsRead)
     ASSERT_TRUE(unpackRelease(releaseItems("packed"), release));
     ASSERT_EQ(runShell("cd " + shellQuote(release) + " && " + shellQuote(CRV_CMAKE) + " -E tar cf " +
                        shellQuote(archivePath()) + " --format=zip corvanta crv-updater crv-installation.txt "
-                       "version.txt data"), 0);
+                       "crv-version.txt data"), 0);
     publish(readWholeFile(archivePath()), secretKey);
     std::string why;
     ASSERT_TRUE(update_install(plan(), why)) << why;

@@ -23,14 +23,14 @@ constexpr int64_t TRANSFER_TIMEOUT_MS = 20000;
 // line, and the window answers only while the game waits on it).
 constexpr int64_t READ_BEFORE_DOWNLOAD_MS = 300;
 
-// Downloads the archive and its signature into the working folder and checks them; a download that fails or does
-// not check out is removed again.
-bool downloadGenuineUpdate(const std::string &server)
+// Downloads the archive and its signature into the working folder and checks them (the archive must be the release
+// of the version offered); a download that fails or does not check out is removed again.
+bool downloadGenuineUpdate(const std::string &server, const std::string &latest)
 {
     const std::string softs = server + "/softs/";
     if (downloadFile(softs + UPDATE_ARCHIVE_FILE, UPDATE_ARCHIVE_FILE) &&
         downloadFile(softs + UPDATE_SIGNATURE_FILE, UPDATE_SIGNATURE_FILE) &&
-        update_package_genuine(UPDATE_ARCHIVE_FILE, UPDATE_SIGNATURE_FILE))
+        update_package_genuine(UPDATE_ARCHIVE_FILE, UPDATE_SIGNATURE_FILE, latest, version))
         return true;
     std::remove(UPDATE_ARCHIVE_FILE);
     std::remove(UPDATE_SIGNATURE_FILE);
@@ -49,7 +49,7 @@ void offerUpdate(const std::string &server, const std::string &latest)
         return;
     speak("Downloading update");
     sleepMs(READ_BEFORE_DOWNLOAD_MS);
-    if (downloadGenuineUpdate(server) && update_package_start_updater())
+    if (downloadGenuineUpdate(server, latest) && update_package_start_updater())
         endProgram();   // nothing is loaded or changed yet; the updater waits for the game to end
     messageBox("Download error", std::string("There was an error downloading ") + UPDATE_ARCHIVE_FILE + ".",
                MB_OK_ONLY);

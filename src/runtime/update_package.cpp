@@ -27,11 +27,14 @@ bool update_package_self_updating()
     return update_installation_replaceable(installationFolder(), why);
 }
 
-bool update_package_genuine(const std::string &archive, const std::string &signature)
+bool update_package_genuine(const std::string &archive, const std::string &signature, const std::string &offered,
+                            const std::string &running)
 {
     UpdateArchive checked;
-    std::string why;
-    return update_archive_load(archive, signature, updates.publicKey, checked, why);
+    std::string why, released;
+    return update_archive_load(archive, signature, updates.publicKey, checked, why) &&
+           update_archive_version(checked, released, why) && released == offered &&
+           update_version_later(released, running);
 }
 
 bool update_package_start_updater()

@@ -14,7 +14,10 @@
 // This copy of the game is an installation of its own that this user may replace (not one that the system's
 // package manager updates).
 bool update_package_self_updating();
-// The downloaded archive and its signature (in the working folder) are the publisher's and whole.
-bool update_package_genuine(const std::string &archive, const std::string &signature);
+// The downloaded archive and its signature (in the working folder) are the publisher's and whole, and the archive
+// is the release of the version offered, which is later than the version running: a server cannot pass off an
+// older release (signed in its day) as the new one.
+bool update_package_genuine(const std::string &archive, const std::string &signature, const std::string &offered,
+                            const std::string &running);
 // Starts the updater beside the game, in the working folder, without waiting; false when it cannot be started.
 bool update_package_start_updater();

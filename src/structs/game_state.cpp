@@ -76,7 +76,7 @@ void gameStateStart()
     playtimeTick = now;
     saveTimer = now;
     exitCode = 0;
-    version = "1.1.1";
+    version = CRV_VERSION;   // "1.1.1", the project's version in CMakeLists.txt
     titleNumber1 = 488;
     titleNumber2 = 125;
     steps.assign(6, GameSound{});

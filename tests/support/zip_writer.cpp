@@ -85,7 +85,7 @@ std::vector<ZipItem> releaseItems(const std::string &tag)
         {"corvanta", game, 0100755, true},
         {"crv-updater", "#!/bin/sh\nexit 0\n", 0100755, true},
         {"crv-installation.txt", "This folder is an installation of Corvanta that updates itself.\n", 0100644, true},
-        {"version.txt", tag + "\n", 0100644, false},
+        {"crv-version.txt", tag + "\n", 0100644, false},
         {"data/", "", 0040755, false},
         {"data/sounds.dat", std::string(5000, 's') + tag, 0100644, true},
     };

@@ -16,5 +16,6 @@ struct ZipItem {
 std::string makeZip(const std::vector<ZipItem> &items);
 
 // A release as the updater expects it: the game (a shell script that, when started, writes "TAG started in CWD"
-// into the file that $CRV_TEST_STARTED names), the updater, the installation marker, and version.txt holding tag.
+// into the file that $CRV_TEST_STARTED names), the updater, the installation marker, and the version file holding
+// tag.
 std::vector<ZipItem> releaseItems(const std::string &tag);

@@ -1,7 +1,7 @@
 // updater/release_layout.h — the names that the game, its updater and a release archive agree on.
 //
-// A release is a folder of its own: the game, the updater, the sound data and a marker file that says the folder is
-// an installation the game may replace as a whole when it updates itself. The update archive is that folder zipped
+// A release is a folder of its own: the game, the updater, the sound data, its version file and a marker file that
+// says the folder is an installation the game may replace as a whole when it updates itself. The update archive is that folder zipped
 // (its files at the top, no folder around them), with an Ed25519 signature of the whole archive beside it.
 #pragma once
 
@@ -10,3 +10,6 @@ inline constexpr char UPDATE_SIGNATURE_FILE[] = "CRVLinux.zip.sig";   // 128 hex
 inline constexpr char GAME_PROGRAM[] = "corvanta";
 inline constexpr char UPDATER_PROGRAM[] = "crv-updater";
 inline constexpr char INSTALLATION_MARKER[] = "crv-installation.txt";
+// The release's version ("1.2.0"), one line: inside the signed archive, so that the version a server offers is
+// the version that is installed, and an older release cannot be passed off as a newer one.
+inline constexpr char RELEASE_VERSION_FILE[] = "crv-version.txt";

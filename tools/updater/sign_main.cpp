@@ -85,11 +85,13 @@ int main(int argc, char **argv)
     if (command == "verify" && argc == 4) {
         UpdateArchive archive;
         std::string why;
-        if (!update_archive_load(argv[3], std::string(argv[3]) + ".sig", argv[2], archive, why)) {
+        std::string version;
+        if (!update_archive_load(argv[3], std::string(argv[3]) + ".sig", argv[2], archive, why) ||
+            !update_archive_version(archive, version, why)) {
             std::cerr << "crv-sign: refused: " << why << "\n";
             return 1;
         }
-        std::cout << "good: " << archive.entries.size() << " entries, signed by that key\n";
+        std::cout << "good: " << archive.entries.size() << " entries, version " << version << ", signed by that key\n";
         return 0;
     }
     return usage();

@@ -236,7 +236,7 @@ bool checkEntriesTogether(std::vector<UpdateEntry> &entries, std::string &why)
             why = "\"" + f + "\" is both a file and a folder";
             return false;
         }
-    for (const char *required : {GAME_PROGRAM, UPDATER_PROGRAM, INSTALLATION_MARKER})
+    for (const char *required : {GAME_PROGRAM, UPDATER_PROGRAM, INSTALLATION_MARKER, RELEASE_VERSION_FILE})
         if (!files.count(required)) {
             why = std::string("the archive is not a release of the game: it has no ") + required;
             return false;
@@ -392,6 +392,63 @@ bool update_archive_load(const std::string &archivePath, const std::string &sign
         if (!e.folder && !update_archive_unpack_entry(archive, e, nullptr, why))
             return false;
     return true;
+}
+
+bool update_archive_version(const UpdateArchive &archive, std::string &version, std::string &why)
+{
+    for (const UpdateEntry &e : archive.entries) {
+        if (e.folder || e.name != RELEASE_VERSION_FILE)
+            continue;
+        std::string text;
+        if (!update_archive_unpack_entry(archive, e, &text, why))
+            return false;
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '\t'))
+            text.pop_back();
+        const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+        if (text.empty() || text.size() > 64 || !printable) {
+            why = std::string("the release's ") + RELEASE_VERSION_FILE + " holds no version";
+            return false;
+        }
+        version = text;
+        return true;
+    }
+    why = std::string("the archive is not a release of the game: it has no ") + RELEASE_VERSION_FILE;
+    return false;
+}
+
+namespace {
+
+// "1.10.0" as {1, 10, 0}; false unless it is numbers of at most nine digits separated by single dots.
+bool versionNumbers(const std::string &text, std::vector<uint32_t> &numbers)
+{
+    numbers.clear();
+    size_t start = 0;
+    for (;;) {
+        size_t dot = text.find('.', start);
+        const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        numbers.push_back(uint32_t(std::stoul(part)));
+        if (dot == std::string::npos)
+            return true;
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+bool update_version_later(const std::string &candidate, const std::string &current)
+{
+    std::vector<uint32_t> a, b;
+    if (!versionNumbers(candidate, a) || !versionNumbers(current, b))
+        return false;
+    const size_t parts = std::max(a.size(), b.size());
+    a.resize(parts, 0);
+    b.resize(parts, 0);
+    return a > b;
 }
 
 bool update_make_key_pair(std::string &publicKeyHex, std::string &secretKeyHex)

@@ -43,6 +43,14 @@ bool update_archive_unpack_entry(const UpdateArchive &archive, const UpdateEntry
 bool update_archive_load(const std::string &archivePath, const std::string &signaturePath,
                          const std::string &publicKeyHex, UpdateArchive &archive, std::string &why);
 
+// The release's version, from its version file: the text of the file's one line (a byte order mark before it and
+// line breaks or blanks after it are not part of it). False when the file is missing, damaged, or not one line of
+// at most 64 printable characters.
+bool update_archive_version(const UpdateArchive &archive, std::string &version, std::string &why);
+// Whether candidate is a later version than current: both are numbers separated by dots ("1.10.0" is later than
+// "1.9.2", "1.2" equals "1.2.0"). A candidate that is not such a version is never later.
+bool update_version_later(const std::string &candidate, const std::string &current);
+
 // Signing releases (crv-sign, and the tests with keys of their own). Keys and signatures in hexadecimal.
 bool update_make_key_pair(std::string &publicKeyHex, std::string &secretKeyHex);
 std::string update_sign(const std::vector<unsigned char> &data, const std::string &secretKeyHex);   // "" on failure
