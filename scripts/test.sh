@@ -29,7 +29,7 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCRV_SANITIZE=O
 cmake --build "$root/build-asan" -j"$jobs"
 # GTK and fontconfig keep caches for the life of the process: leaks are not checked, everything else is.
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j"$jobs" -LE e2e)
+    ctest --output-on-failure -j"$jobs" -LE "e2e|install")
 
 echo "=== ThreadSanitizer: the sound engine and the settings file's background save"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TSAN=ON -DCRV_BENCH=OFF >/dev/null
