@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the same tests again
+# Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the check of the Debian
+# package that cpack makes from the build (the label "install"), the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the tests of what runs on threads under ThreadSanitizer,
 # and a short run of each fuzz target.
 # Starts a virtual display for the tests of the desktop layer when there is none.
