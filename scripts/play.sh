@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Playing needs neither the tests nor the benchmarks (nor GoogleTest); the test command turns them on again.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TESTS=OFF -DCRV_BENCH=OFF >/dev/null
 # The game, and its sound data when it is absent (made by soundgen and packtool).
 cmake --build "$root/build" -j"$(nproc)" --target corvanta sounds
 # The game reads sounds.dat from its working folder.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the same tests again
+# Installs what is missing, builds, and runs every test: the unit and end-to-end tests, the check of the Debian
+# package that cpack makes from the build (the label "install"), the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the tests of what runs on threads under ThreadSanitizer,
 # and a short run of each fuzz target.
 # Starts a virtual display for the tests of the desktop layer when there is none.
@@ -20,7 +21,7 @@ export ALSOFT_DRIVERS=null
 export NO_AT_BRIDGE=1   # the unit tests need no accessibility bus; the end-to-end tests start their own
 
 echo "=== build and test"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TESTS=ON -DCRV_BENCH=ON >/dev/null
 cmake --build "$root/build" -j"$jobs"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs")
 
@@ -29,7 +30,7 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCRV_SANITIZE=O
 cmake --build "$root/build-asan" -j"$jobs"
 # GTK and fontconfig keep caches for the life of the process: leaks are not checked, everything else is.
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j"$jobs" -LE e2e)
+    ctest --output-on-failure -j"$jobs" -LE "e2e|install")
 
 echo "=== ThreadSanitizer: the sound engine and the settings file's background save"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TSAN=ON -DCRV_BENCH=OFF >/dev/null

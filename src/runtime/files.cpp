@@ -1,5 +1,7 @@
-// Folders and files: the home and configuration folders, the program's own folder, sizes.
+// Folders and files: the home and configuration folders, the program's own folder and its installed data, sizes.
 #include "runtime/files.h"
+
+#include "runtime/files_testing.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -7,6 +9,15 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+struct FilesState {
+    std::string programFolder;   // tests; "" for the running program's own folder
+};
+FilesState files;
+
+} // namespace
 
 std::string homeFolder()
 {
@@ -55,6 +66,8 @@ bool createFolderWithParents(const std::string &path)
 
 std::string executableFolder()
 {
+    if (!files.programFolder.empty())
+        return files.programFolder;
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)
@@ -62,6 +75,20 @@ std::string executableFolder()
     std::string path(buf, size_t(n));
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// An installation keeps the program in <prefix>/bin and its data in <prefix>/share/corvanta (the build's install
+// layout gives the way from one to the other). The way is relative, so an installation moved to another prefix
+// still finds its data.
+std::string installedDataFolder()
+{
+    std::string folder = executableFolder();
+    return folder.empty() ? "" : folder + "/" + CRV_DATA_FROM_PROGRAM;
+}
+
+void files_use_program_folder(const std::string &folder)
+{
+    files.programFolder = folder;
 }
 
 bool fileExists(const std::string &path)

@@ -12,16 +12,17 @@
 // No sound of the game comes near this; a larger size in the directory can only be damage.
 constexpr int64_t LARGEST_SOUND_FILE = int64_t(1) << 30;
 
-// The data is looked for in the working folder first and then beside the program, so the game also finds the
-// sound set that was installed with it.
+// The data is looked for in the working folder first, then beside the program (a build, or a release folder), then
+// in the data folder of an installation (the program in bin/, the data in share/corvanta/). A sound set of the
+// player's own in the folder they start the game from wins over the installed one.
 void sound_open_data(const std::string &path)
 {
     if (pack_open(0, path))
         return;
     if (path.find('/') == std::string::npos) {
-        std::string folder = executableFolder();
-        if (!folder.empty() && pack_open(0, folder + "/" + path))
-            return;
+        for (const std::string &folder : {executableFolder(), installedDataFolder()})
+            if (!folder.empty() && pack_open(0, folder + "/" + path))
+                return;
     }
     messageBox("Error", "Some required data files are missing. The program may function incorrectly.", MB_OK_ONLY);
 }
