@@ -248,6 +248,12 @@ protected:
         startGame();
         result = FrameResult::Running;
         deathAnswered = false;
+        // Every game starts with what the first one started with.
+        ++gamesStarted;
+        const int64_t live = int64_t(snd_live_handles().size());
+        if (!soundsAtStart)
+            soundsAtStart = live;
+        EXPECT_EQ(live, *soundsAtStart) << "live sounds at the start of game " << gamesStarted;
     }
 
     TimerLook lookAtTheTimers()
@@ -297,6 +303,8 @@ protected:
     }
 
     FrameResult result = FrameResult::Running;
+    int64_t gamesStarted = 0;   // the timers' games included
+    std::optional<int64_t> soundsAtStart;
     int64_t frameCount = 0;
     int64_t voiceMismatches = 0;
 };
@@ -337,7 +345,7 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
         clock_advance(SESSION - playMs);
 
     Figures figures;
-    std::optional<int64_t> soundsAtStart, soundsAfterDeath, soundsAfterEscape;
+    std::optional<int64_t> soundsAfterDeath, soundsAfterEscape;
     std::vector<std::pair<int64_t, int64_t>> rss;   // (games played, pages)
     int64_t warmPages = 0, warmRecords = 0;
     const int64_t playedFrom = clockMs();
@@ -345,10 +353,6 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
     while (clockMs() - playedFrom < playMs) {
         startAGame();
         ++figures.games;
-        const int64_t liveAtStart = int64_t(snd_live_handles().size());
-        if (!soundsAtStart)
-            soundsAtStart = liveAtStart;
-        EXPECT_EQ(liveAtStart, *soundsAtStart) << "live sounds at the start of game " << figures.games;
 
         // How this game goes: some are left by Escape after a while, in the others the player stops fighting
         // after a while and lets the enemy win.
@@ -496,9 +500,12 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
             EXPECT_LE(endPages - warmPages, allowed) << "resident pages grew from " << warmPages << " to " << endPages;
         }
     }
-    EXPECT_GT(figures.deaths, 0);
-    EXPECT_GT(figures.escapes, 0);
-    EXPECT_GT(figures.storeVisits, 0);
+    // The run went where it should: a run broken off by a failure above says so already.
+    if (!HasFailure()) {
+        EXPECT_GT(figures.deaths, 0);
+        EXPECT_GT(figures.escapes, 0);
+        EXPECT_GT(figures.storeVisits, 0);
+    }
 }
 
 } // namespace
