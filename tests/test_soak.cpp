@@ -6,7 +6,7 @@
 // - voices come back: in a running game the voices in use are exactly the sounds that play, and none is in use
 //   once a game is over;
 // - memory settles: the resident size at the end is within a stated number of pages of the size after the first
-//   games (the speech history, which keeps every line by design, is allowed for line by line);
+//   games;
 // - the game's timers are as exact after hours of uptime as in the first minute: a walk of four squares and the
 //   enemy's blows come at the same moments.
 // CRV_SOAK_HOURS sets the game time played (a decimal number; default a short run). CRV_SOAK_SEED the draws.
@@ -67,22 +67,21 @@ int64_t residentPages()
     return resident;
 }
 
-// Bytes held by a list of lines: what the speech history (and the headless desktop's own record of the prompts
-// and message boxes it answered) may grow by without anything leaking.
+// Bytes held by what the headless desktop keeps of every prompt and message box it answered: it grows with the
+// store visits by design and is allowed for.
 int64_t bytesOf(const std::string &s)
 {
-    return int64_t(sizeof(std::string)) + (s.capacity() > 15 ? int64_t(s.capacity()) + 1 : 0);
+    return s.capacity() > 15 ? int64_t(s.capacity()) + 1 : 0;
 }
 
 int64_t recordBytes()
 {
-    int64_t bytes = 0;
-    for (const std::string &line : speechHistory)
-        bytes += bytesOf(line);
+    int64_t bytes = int64_t(headless_prompts().capacity() * sizeof(ShownPrompt) +
+                            headless_message_boxes().capacity() * sizeof(ShownMessageBox));
     for (const ShownPrompt &p : headless_prompts())
         bytes += bytesOf(p.title) + bytesOf(p.message) + bytesOf(p.defaultText);
     for (const ShownMessageBox &m : headless_message_boxes())
-        bytes += bytesOf(m.title) + bytesOf(m.text) + int64_t(sizeof(int64_t));
+        bytes += bytesOf(m.title) + bytesOf(m.text);
     return bytes;
 }
 
@@ -245,6 +244,10 @@ protected:
         headless_post(startFromTheMainMenu, nullptr);
         ASSERT_TRUE(mainMenuStartsGame());
         sleepMs(200);
+        // The speech history keeps every line of the run by design (and F5 shows it whole): emptied here, so that
+        // what the resident size measures is what the games leave behind, not the history's lines.
+        speechHistory.clear();
+        speechHistory.shrink_to_fit();
         startGame();
         result = FrameResult::Running;
         deathAnswered = false;
@@ -473,9 +476,9 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
                 double(clockMs()) / double(HOUR), realSeconds, frameCount);
     std::printf("soak: %" PRId64 " games, %" PRId64 " deaths, %" PRId64 " left by Escape, %" PRId64
                 " store visits (%" PRId64 " purchases tried), %" PRId64 " pauses, %" PRId64 " copter switches, %"
-                PRId64 " key helps, %" PRId64 " speech histories, %zu lines spoken\n",
+                PRId64 " key helps, %" PRId64 " speech histories\n",
                 figures.games, figures.deaths, figures.escapes, figures.storeVisits, figures.purchases,
-                figures.pauses, figures.copterToggles, figures.helps, figures.histories, speechHistory.size());
+                figures.pauses, figures.copterToggles, figures.helps, figures.histories);
     std::printf("soak: live sounds at each game's start %" PRId64 ", after a death %" PRId64 ", after Escape %" PRId64
                 "; voice checks that differed %" PRId64 "\n",
                 soundsAtStart.value_or(-1), soundsAfterDeath.value_or(-1), soundsAfterEscape.value_or(-1),
@@ -486,9 +489,8 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
         std::printf(" %" PRId64 ":%" PRId64, game, pages);
     std::printf("\n");
 
-    // Memory: once the first games have loaded everything once, the run may keep only what the records that grow
-    // by design hold (every line spoken, every prompt the headless desktop answered), plus what the allocator
-    // keeps in hand: 256 pages (1 MiB). A run that kept one game's sounds (about sixty one-second sounds, over
+    // Memory: once the first games have loaded everything once, the run may keep only what the headless desktop's
+    // record of the prompts it answered holds, plus what the allocator keeps in hand: 256 pages (1 MiB). A run that kept one game's sounds (about sixty one-second sounds, over
     // 2.5 MiB of samples) would pass that in a single game.
     if (figures.games > 2) {
         const int64_t allowed = (endRecords - warmRecords + page - 1) / page + 256;
