@@ -41,12 +41,12 @@
 
 namespace {
 
+// 24 minutes of play: a few seconds of real time, some fifteen under the sanitizers.
+constexpr double defaultHours = 0.4;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool underSanitizer = true;
-constexpr double defaultHours = 0.1;   // six minutes of play: the sanitizers run it about ten times slower
 #else
 constexpr bool underSanitizer = false;
-constexpr double defaultHours = 0.4;   // 24 minutes of play, a few seconds of real time
 #endif
 
 constexpr int64_t MINUTE = 60 * 1000, HOUR = 60 * MINUTE;
