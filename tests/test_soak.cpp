@@ -12,6 +12,8 @@
 // CRV_SOAK_HOURS sets the game time played (a decimal number; default a short run). CRV_SOAK_SEED the draws.
 // A run shorter than eight hours first lets the main menu stand for the difference, so the games it plays happen
 // as late in the program's life as in an eight-hour session.
+#include "brix/board.h"
+#include "brix/enemy.h"
 #include "brix/game.h"
 #include "brix/main_menu.h"
 #include "brix/speech.h"
@@ -194,6 +196,25 @@ std::string describe(const TimerLook &t)
     return s + " ms; a frame " + std::to_string(t.frameMs) + " ms";
 }
 
+// The same rules to the millisecond: the clock moved on one ms at a time and the rule asked after each, the walk
+// started once at each of two clock readings of different rounding (a reading kept in a float at this hour would
+// round them apart). The ms between steps and between blows.
+struct RuleLook {
+    std::vector<int64_t> stepGaps, blowGaps;
+    bool operator==(const RuleLook &) const = default;
+};
+
+std::string describe(const RuleLook &r)
+{
+    std::string s = "ms between steps";
+    for (int64_t ms : r.stepGaps)
+        s += " " + std::to_string(ms);
+    s += "; between blows";
+    for (int64_t ms : r.blowGaps)
+        s += " " + std::to_string(ms);
+    return s;
+}
+
 class Soak : public GameWorld {
 protected:
     // The key goes down, then (once its message is queued) whatever answers the window it opens waits in turn.
@@ -305,6 +326,54 @@ protected:
         return look;
     }
 
+    RuleLook lookAtTheRules()
+    {
+        RuleLook look;
+        startAGame();
+        run(2);   // the keyboard read at least once, as in any game before its Escape
+        const int64_t heldBack = clockMs() + 100 * MINUTE;
+        enemySpawnTimer = heldBack;
+        itemSpawnTimer = heldBack;
+        jumping = 0;
+        walkDelay = 250;
+        stepDelay = 250.0f;
+        maxpos = std::max<int64_t>(maxpos, 20);
+        Player.x = 0;
+        for (int64_t residue : {1, 3}) {   // the clock's reading modulo 4 when the walk starts
+            clock_advance((residue - clockMs() % 4 + 4) % 4);
+            moveTimer = clockMs();
+            int64_t last = clockMs();
+            for (int step = 0; step < 4; ++step) {
+                const float from = Player.x;
+                for (int ms = 0; ms < 10000 && Player.x == from; ++ms) {
+                    clock_advance(1);
+                    stepRight();
+                }
+                look.stepGaps.push_back(clockMs() - last);
+                last = clockMs();
+            }
+        }
+        Enemy.dead = 0;
+        Enemy.x = int64_t(Player.x);
+        Enemy.health = 100000;
+        Enemy.lastMove = heldBack;
+        Enemy.lastAttack = clockMs();
+        int64_t last = clockMs();
+        for (int blow = 0; blow < 3; ++blow) {
+            const float health = Player.health;
+            for (int ms = 0; ms < 10000 && Player.health == health; ++ms) {
+                clock_advance(1);
+                updateEnemy();
+            }
+            look.blowGaps.push_back(clockMs() - last);
+            last = clockMs();
+        }
+        leaveTheGame();
+        EXPECT_EQ(result, FrameResult::Escaped);
+        sleepMs(200);
+        return look;
+    }
+
     FrameResult result = FrameResult::Running;
     int64_t gamesStarted = 0;   // the timers' games included
     std::optional<int64_t> soundsAtStart;
@@ -343,6 +412,8 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
         EXPECT_GE(since, 1500) << describe(early);
         EXPECT_LE(since, 1500 + early.frameMs) << describe(early);
     }
+    const RuleLook earlyRules = lookAtTheRules();
+    EXPECT_EQ(earlyRules, (RuleLook{{250, 250, 250, 250, 250, 250, 250, 250}, {1500, 1500, 1500}}));
     // The menu stands for what a short run does not play, so its games are as late in the program's life.
     if (playMs < SESSION)
         clock_advance(SESSION - playMs);
@@ -469,6 +540,10 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
     EXPECT_EQ(late, early) << "first minute: " << describe(early) << "\nafter " << clockMs() / MINUTE
                            << " minutes: " << describe(late);
 
+    const RuleLook lateRules = lookAtTheRules();
+    EXPECT_EQ(lateRules, earlyRules) << "first minute: " << describe(earlyRules) << "\nafter " << clockMs() / MINUTE
+                                     << " minutes: " << describe(lateRules);
+
     const double realSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
     const int64_t page = sysconf(_SC_PAGESIZE);
@@ -483,7 +558,7 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
                 "; voice checks that differed %" PRId64 "\n",
                 soundsAtStart.value_or(-1), soundsAfterDeath.value_or(-1), soundsAfterEscape.value_or(-1),
                 voiceMismatches);
-    std::printf("soak: timers %s\n", describe(late).c_str());
+    std::printf("soak: timers at the end: %s; %s\n", describe(late).c_str(), describe(lateRules).c_str());
     std::printf("soak: resident pages (%" PRId64 " bytes each) after each game:", page);
     for (const auto &[game, pages] : rss)
         std::printf(" %" PRId64 ":%" PRId64, game, pages);
