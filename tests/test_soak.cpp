@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,16 @@ std::string describe(const RuleLook &r)
     for (int64_t ms : r.blowGaps)
         s += " " + std::to_string(ms);
     return s;
+}
+
+void PrintTo(const TimerLook &t, std::ostream *os)
+{
+    *os << describe(t);
+}
+
+void PrintTo(const RuleLook &r, std::ostream *os)
+{
+    *os << describe(r);
 }
 
 class Soak : public GameWorld {
