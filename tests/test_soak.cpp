@@ -9,7 +9,8 @@
 //   games;
 // - the game's timers are as exact after hours of uptime as in the first minute: a walk of four squares and the
 //   enemy's blows come at the same moments.
-// CRV_SOAK_HOURS sets the game time played (a decimal number; default a short run). CRV_SOAK_SEED the draws.
+// CRV_SOAK_HOURS sets the game time played (a decimal number; default a short run). CRV_SOAK_SEED seeds the
+// player's choices and the game's own draws.
 // A run shorter than eight hours first lets the main menu stand for the difference, so the games it plays happen
 // as late in the program's life as in an eight-hour session.
 #include "brix/board.h"
@@ -401,7 +402,9 @@ TEST_F(Soak, HoursOfPlayFreeWhatEachGameLoadedAndKeepTheTimersExact)
 {
     const double hours = envNumber("CRV_SOAK_HOURS", defaultHours);
     const int64_t playMs = int64_t(hours * double(HOUR));
-    std::mt19937 draws(uint32_t(envNumber("CRV_SOAK_SEED", 20261213)));
+    const uint32_t seed = uint32_t(envNumber("CRV_SOAK_SEED", 20261213));
+    std::mt19937 draws(seed);   // the player's choices
+    random_seed(seed);          // the game's own draws
     auto between = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(draws); };
     storeVisit.draws = &draws;
     clock_on_fake_sleep(duringEveryWait);
