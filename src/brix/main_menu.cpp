@@ -9,19 +9,25 @@
 #include "structs/game_state.h"
 #include "time/duration_text.h"
 
+// The main menu shown once: true when the player chose to start a game, false for "Exit" or a close request.
+bool mainMenuStartsGame()
+{
+    clearMenu();
+    addMenuItem("start game", "start", 1);
+    addMenuItem("You've been playing for a total of " + durationText(double(playtime)) + "!", "", 0);
+    addMenuItem("CRV has been run a total of " + std::to_string(runs) + " times on this platform!", "", 0);
+    addMenuItem("Exit", "exit", 1);
+    int64_t choice = runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+    return menuItems[size_t(choice)].id == "start";
+}
+
 // The program's home. A game that ends comes back here: the menu is shown again by this loop rather than by a
 // new call from inside the game, so playing many games does not deepen the call stack.
 void mainMenu()
 {
     while (true) {
-        clearMenu();
-        addMenuItem("start game", "start", 1);
-        addMenuItem("You've been playing for a total of " + durationText(double(playtime)) + "!", "", 0);
-        addMenuItem("CRV has been run a total of " + std::to_string(runs) + " times on this platform!", "", 0);
-        addMenuItem("Exit", "exit", 1);
-        int64_t choice = runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
-        if (menuItems[size_t(choice)].id != "start")
-            endProgram();   // "Exit", or a close request on the window
+        if (!mainMenuStartsGame())
+            endProgram();
         sleepMs(200);
         runGame();
     }

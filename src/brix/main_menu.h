@@ -2,3 +2,4 @@
 #pragma once
 
 void mainMenu();
+bool mainMenuStartsGame();   // the menu once: true when "start game" was chosen

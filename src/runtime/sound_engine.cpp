@@ -671,6 +671,17 @@ int64_t snd_voices_in_use()
                          [](const Voice &voice) { return voice.in_use; });
 }
 
+std::vector<int64_t> snd_live_handles()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    std::vector<int64_t> handles;
+    if (!engine.initialised)
+        return handles;
+    for (const auto &entry : engine.sounds)
+        handles.push_back(entry.first);
+    return handles;
+}
+
 void snd_reset_for_tests()
 {
     snd_shutdown();

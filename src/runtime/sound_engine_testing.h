@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // In place of snd_init: a stereo 32-bit float loopback device at the given rate, mixed only by snd_render. No
 // watchdog thread runs on it (drive it with snd_watchdog_step). Counts as the first snd_init.
@@ -14,6 +15,7 @@ void snd_use_manual_watchdog(bool manual);     // before snd_init: start no watc
 bool snd_watchdog_running();                   // the watchdog thread exists
 bool snd_device_paused();                      // the watchdog (or snd_init) paused the device
 int64_t snd_voices_in_use();                   // after reclaiming the voices that ended by themselves
+std::vector<int64_t> snd_live_handles();       // every live sound, in no particular order
 void snd_reset_for_tests();                    // snd_shutdown, then forget the first init and the decoders
 void snd_simulate_no_device(bool none);
 // Called (on the calling thread, no lock held) each time snd_play starts a voice: a test can render the very
