@@ -2,6 +2,7 @@
 #include "brix/main_menu.h"
 
 #include "brix/game.h"
+#include "brix/learn_sounds.h"
 #include "brix/startup.h"
 #include "menu/audio_menu.h"
 #include "runtime/clock.h"
@@ -16,10 +17,15 @@ void mainMenu()
     while (true) {
         clearMenu();
         addMenuItem("start game", "start", 1);
+        addMenuItem("learn sounds", "learn", 1);
         addMenuItem("You've been playing for a total of " + durationText(double(playtime)) + "!", "", 0);
         addMenuItem("CRV has been run a total of " + std::to_string(runs) + " times on this platform!", "", 0);
         addMenuItem("Exit", "exit", 1);
         int64_t choice = runMenu("Main Menu", "menuclick.ogg", "menuenter.ogg", "menumusic.ogg");
+        if (menuItems[size_t(choice)].id == "learn") {
+            learnSoundsMenu();   // "back" comes here again
+            continue;
+        }
         if (menuItems[size_t(choice)].id != "start")
             endProgram();   // "Exit", or a close request on the window
         sleepMs(200);

@@ -671,6 +671,12 @@ int64_t snd_voices_in_use()
                          [](const Voice &voice) { return voice.in_use; });
 }
 
+int64_t snd_sounds_alive()
+{
+    std::lock_guard<std::mutex> held(engine.lock);
+    return engine.initialised ? int64_t(engine.sounds.size()) : 0;
+}
+
 void snd_reset_for_tests()
 {
     snd_shutdown();

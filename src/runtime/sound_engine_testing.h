@@ -14,6 +14,7 @@ void snd_use_manual_watchdog(bool manual);     // before snd_init: start no watc
 bool snd_watchdog_running();                   // the watchdog thread exists
 bool snd_device_paused();                      // the watchdog (or snd_init) paused the device
 int64_t snd_voices_in_use();                   // after reclaiming the voices that ended by themselves
+int64_t snd_sounds_alive();                    // sounds made and not yet freed
 void snd_reset_for_tests();                    // snd_shutdown, then forget the first init and the decoders
 void snd_simulate_no_device(bool none);
 // Called (on the calling thread, no lock held) each time snd_play starts a voice: a test can render the very
