@@ -3,6 +3,8 @@
 
 #include "brix/startup.h"
 #include "menu/audio_menu.h"
+#include "runtime/clock.h"
+#include "runtime/window.h"
 #include "sound/game_sound.h"
 
 static std::vector<std::string> series(const std::string &stem, int count)
@@ -90,8 +92,18 @@ static void playLine(int64_t line)
     sounding = &take;
 }
 
+// Between one list and the next the focus rests a moment on the game's area, which the screen reader passes over:
+// it names a list (its title) only when the focus comes to it from something that still exists, and it must have
+// seen the focus there, not on the list that is gone.
+static void restBetweenLists()
+{
+    focusGadget(0);
+    sleepMs(200);
+}
+
 void learnSoundsMenu()
 {
+    restBetweenLists();
     const std::vector<LearnSoundLine> &lines = learnSoundLines();
     menuSounds.assign(lines.size(), LineSounds{});
     clearMenu();
@@ -105,6 +117,7 @@ void learnSoundsMenu()
     addMenuItem("back", "back", 1);
     // The lines' own sounds are the feedback of a move: no click over them.
     int64_t choice = runMenu("Learn Sounds", "", "menuenter.ogg", "", playLine);
+    restBetweenLists();   // before the main menu
     sounding = nullptr;
     for (LineSounds &sounds : menuSounds)
         for (GameSound &take : sounds.takes)
