@@ -117,7 +117,6 @@ void learnSoundsMenu()
     addMenuItem("back", "back", 1);
     // The lines' own sounds are the feedback of a move: no click over them.
     int64_t choice = runMenu("Learn Sounds", "", "menuenter.ogg", "", playLine);
-    restBetweenLists();   // before the main menu
     sounding = nullptr;
     for (LineSounds &sounds : menuSounds)
         for (GameSound &take : sounds.takes)
@@ -125,4 +124,5 @@ void learnSoundsMenu()
     menuSounds.clear();
     if (choice == 0)
         endProgram();   // a close request ends the program, as in every menu
+    restBetweenLists();   // before the main menu
 }
