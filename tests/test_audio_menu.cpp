@@ -246,7 +246,7 @@ TEST_F(AudioMenuTest, MainMenuLines)
             mainMenu();
         },
         ::testing::ExitedWithCode(0),
-        "<start game><You've been playing for a total of 1 hour, 2 minutes, 3 seconds!>"
+        "<start game><learn sounds><You've been playing for a total of 1 hour, 2 minutes, 3 seconds!>"
         "<CRV has been run a total of 1 times on this platform!><Exit>");
 }
 
@@ -258,7 +258,7 @@ TEST_F(AudioMenuTest, MainMenuOnAFirstRunAndAClose)
     EXPECT_EXIT(
         {
             headless_post(
-                [](void *) { std::fprintf(stderr, "<%s>", menuItems[2].text.c_str()); }, nullptr);
+                [](void *) { std::fprintf(stderr, "<%s>", menuItems[3].text.c_str()); }, nullptr);
             headless_post_close(0);
             mainMenu();
         },

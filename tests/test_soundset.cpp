@@ -1,6 +1,7 @@
 // The default sound set as the game will hear it: soundgen is run into a scratch folder, every file is decoded with
 // libvorbisfile and measured. Names, formats, levels, loop seams and determinism are checked on the decoded audio,
 // not on the generator's own report.
+#include "brix/learn_sounds.h"
 #include "runtime/pack.h"
 #include "runtime/sound_engine.h"
 #include "runtime/sound_engine_testing.h"
@@ -258,6 +259,27 @@ TEST(SoundNames, TheGamesListIsSoundgensCatalogue)
     std::sort(catalogue.begin(), catalogue.end());
     std::sort(game.begin(), game.end());
     EXPECT_EQ(game, catalogue);
+}
+
+// The learn-sounds menu has a line for every sound soundgen makes, but the one the game never plays; a line plays
+// its sound looped when the sound is one of the loops.
+TEST(SoundNames, TheLearnSoundsTableIsTheCatalogueButTheSoundNeverPlayed)
+{
+    std::set<std::string> catalogue, inTable, loopedInTable;
+    for (const sg::Recipe &r : sg::catalogue())
+        catalogue.insert(r.name + ".ogg");
+    for (const LearnSoundLine &line : learnSoundLines())
+        for (const std::string &file : line.files) {
+            inTable.insert(file);
+            EXPECT_EQ(line.loop == 1, LOOPS.count(file.substr(0, file.size() - 4)) == 1) << line.text;
+        }
+    std::set<std::string> notInTable;
+    for (const std::string &name : catalogue)
+        if (!inTable.count(name))
+            notInTable.insert(name);
+    EXPECT_EQ(notInTable, std::set<std::string>{"copterturn.ogg"});
+    for (const std::string &file : inTable)
+        EXPECT_TRUE(catalogue.count(file)) << file << " is made by no recipe";
 }
 
 // One run of soundgen and its decoded output, shared by every test here.

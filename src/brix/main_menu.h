@@ -2,4 +2,4 @@
 #pragma once
 
 void mainMenu();
-bool mainMenuStartsGame();   // the menu once: true when "start game" was chosen
+bool mainMenuStartsGame();   // the menu until a choice: true for "start game", false for "Exit" or a close request

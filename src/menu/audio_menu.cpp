@@ -34,7 +34,7 @@ void addMenuItem(const std::string &text, const std::string &id, int64_t selecta
 }
 
 int64_t runMenu(const std::string &title, const std::string &moveSound, const std::string &selectSound,
-                const std::string &music)
+                const std::string &music, MenuMoveHandler onMove)
 {
     GameSound musicSound, moveClick, selectClick;
     freeSilentSelectSounds();
@@ -58,6 +58,8 @@ int64_t runMenu(const std::string &title, const std::string &moveSound, const st
         addListItem(MENU_LIST_GADGET, menuItems[i].text);
     setListSelection(MENU_LIST_GADGET, 0);   // raises no event: no click on opening
     addShortcut(0, VK_RETURN, 0);
+    if (onMove && menuItems.size() > 1)
+        onMove(1);
 
     int64_t chosen = -1;
     while (chosen < 0) {
@@ -70,6 +72,8 @@ int64_t runMenu(const std::string &title, const std::string &moveSound, const st
         if (type == EVENT_GADGET && eventId() == MENU_LIST_GADGET) {
             if (!moveSound.empty())
                 sound_play(moveClick);
+            if (onMove)
+                onMove(listSelection(MENU_LIST_GADGET) + 1);
         } else if (type == EVENT_MENU && eventId() == 0) {
             int64_t sel = listSelection(MENU_LIST_GADGET) + 1;
             if (!selectSound.empty())

@@ -21,7 +21,11 @@ constexpr int64_t MENU_TITLE_GADGET = 11;
 
 void clearMenu();
 void addMenuItem(const std::string &text, const std::string &id, int64_t selectable);   // text first, then id
+// Called with the selected entry (1..N) as the menu opens on its first entry and at every move, after the move
+// sound: what the entry has to say beyond its text.
+using MenuMoveHandler = void (*)(int64_t entry);
+
 // Shows the menu until Return on a selectable entry (its index, 1..N) or a close request on the window (0).
 // The sounds are entry names in the sound data; empty means none.
 int64_t runMenu(const std::string &title, const std::string &moveSound, const std::string &selectSound,
-                const std::string &music);
+                const std::string &music, MenuMoveHandler onMove = nullptr);

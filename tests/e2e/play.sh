@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A player's first session, end to end, under the Orca screen reader: the main menu as a list Orca reads, a game
-# with its spoken reports (position, money, jump time), a pause, the volume, the key help (F12), walking, Escape
-# back to the menu, and Exit. Afterwards the settings file holds the play time.
+# A player's first session, end to end, under the Orca screen reader: the main menu as a list Orca reads, the list
+# of the game's sounds (learn sounds) and back, a game with its spoken reports (position, money, jump time), a
+# pause, the volume, the key help (F12), walking, Escape back to the menu, and Exit. Afterwards the settings file
+# holds the play time.
 # usage: play.sh CORVANTA_BINARY BUILD_DIR
 source "$(dirname "$0")/support/lib.sh"
 # The game is started from another folder: it finds the sound data beside its binary.
@@ -9,10 +10,18 @@ play_under_orca "$(realpath "$1")" "$2" play_driver.py
 [ $DRIVER_RC -eq 0 ] || fail "the driver reported failures (exit $DRIVER_RC)"
 said "Corvanta 1.1.1.488, 125 frame" && pass "Orca announced the window" || fail "Orca never announced the window"
 said "Main Menu" && pass "Orca read the menu's name" || fail "Orca never said Main Menu"
-said "List with 4 items" && ! printf '%s\n' "$spoken" | grep -qi "table with" \
+said "List with 5 items" && ! printf '%s\n' "$spoken" | grep -qi "table with" \
     && pass "Orca announced the menu as a list with its number of items" || fail "the menu was not announced as a list"
-said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
-    || fail "Orca did not read the play time line"
+said "learn sounds" && said "You've been playing for a total of !" && pass "Orca read the selection as it moved" \
+    || fail "Orca did not read the learn sounds and play time lines"
+after_title=$(printf '%s\n' "$spoken" | grep -A1 -x -F "Learn Sounds." | tail -n1)
+said "Learn Sounds" && printf '%s\n' "$after_title" | grep -qx "List with [0-9]* items\.\{0,1\}" \
+    && pass "Orca named the list of sounds and announced it as a list" \
+    || fail "Orca did not announce Learn Sounds as a list"
+[ "$(count "Main Menu")" -ge 3 ] && pass "Orca named the main menu again after back (and after the game)" \
+    || fail "Orca named the main menu $(count "Main Menu") times, wanted at start, after back and after the game"
+said "enemy footsteps" && said "enemy hit" && said "back" && pass "Orca read the sounds' lines as the player moved" \
+    || fail "Orca did not read the sounds' lines"
 said "0 of 40" && pass "C: \"0 of 40\"" || fail "C was not spoken as \"0 of 40\""
 said "0 dollars" && pass "M: \"0 dollars\"" || fail "M was not spoken"
 said "Jump time: 800" && pass "F4: \"Jump time: 800\"" || fail "F4 was not spoken"

@@ -76,11 +76,11 @@ def run_game(answer_yes, runs):
     check(menu is not None, "the main menu has the focus after the answer")
     if menu is not None:
         lines = rows(menu)
-        check(len(lines) == 4 and lines[2] == count_line(runs), "the menu's third line is the server's count: %s"
+        check(len(lines) == 5 and lines[3] == count_line(runs), "the menu's fourth line is the server's count: %s"
               % lines)
         time.sleep(1.0)
         since = orca.mark()
-        for _ in range(2):
+        for _ in range(3):
             press("Down")
             time.sleep(0.5)
         heard = orca.wait_line(since, count_line(runs), 5)
