@@ -247,6 +247,35 @@ TEST_F(UpdateCheckTest, AnOlderVersionOfferedIsNeverInstalled)
     EXPECT_FALSE(fs::exists(working + "/" + UPDATE_ARCHIVE_FILE));
 }
 
+// The updater refused the update the player accepted, and started the game again: the player is told why once, in
+// an error box before anything else, and the game goes on as it was.
+TEST_F(UpdateCheckTest, AnUpdateTheUpdaterRefusedIsToldOnceAtTheNextStart)
+{
+    const std::string told = "The update could not be installed; the game is as it was";
+    struct Case { const char *name; std::string note, text; };
+    const Case cases[] = {
+        {"the updater's line", "the archive is not signed by the publisher\n",
+         told + ": the archive is not signed by the publisher."},
+        {"only its first line, without control characters", "bad\tentry\x01here\r\nsecond line\n",
+         told + ": bad entry here."},
+        {"an empty note", "", told + "."},
+        {"a long line, cut", std::string(1000, 'x'), told + ": " + std::string(300, 'x') + "...."},
+    };
+    server.answer("/projects/CRVversion.txt", 200, "1.1.1\n");
+    for (const Case &c : cases) {
+        ASSERT_TRUE(writeWholeFile(working + "/" + UPDATE_REFUSAL_FILE, c.note));
+        const size_t before = headless_message_boxes().size();
+        checkForUpdate(1);
+        checkForUpdate(1);   // the next start: nothing more to tell
+        const auto &shown = headless_message_boxes();
+        ASSERT_EQ(shown.size(), before + 1) << c.name;
+        EXPECT_EQ(shown.back().title, "Update error") << c.name;
+        EXPECT_EQ(shown.back().text, c.text) << c.name;
+        EXPECT_EQ(shown.back().flags, MB_OK_ONLY | MB_ERROR_ICON) << c.name;
+        EXPECT_FALSE(fs::exists(working + "/" + UPDATE_REFUSAL_FILE)) << c.name;
+    }
+}
+
 TEST_F(UpdateCheckTest, ACopyUpdatedByTheSystemIsToldSoAndNotAsked)
 {
     fs::remove(installation + "/" + INSTALLATION_MARKER);

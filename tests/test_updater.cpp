@@ -371,6 +371,7 @@ protected:
 TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
 {
     publish(makeZip(releaseItems("new")), secretKey);
+    ASSERT_TRUE(writeWholeFile(downloads + "/" + UPDATE_REFUSAL_FILE, "an earlier refusal\n"));
     EXPECT_EQ(runGame(), 0);
     EXPECT_EQ(waitForStart(), "new started in " + downloads + "\n");
     EXPECT_EQ(readWholeFile(seenAtEnd), "old\n") << "the updater did not wait for the game to end";
@@ -378,6 +379,7 @@ TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
     EXPECT_FALSE(fs::exists(archivePath()));
     EXPECT_FALSE(fs::exists(signaturePath()));
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
+    EXPECT_FALSE(fs::exists(downloads + "/" + UPDATE_REFUSAL_FILE)) << "an old refusal would be told after a success";
 }
 
 TEST_F(UpdaterProgramTest, ARefusedArchiveChangesNothingAndTheOldGameStartsAgain)
@@ -388,6 +390,10 @@ TEST_F(UpdaterProgramTest, ARefusedArchiveChangesNothingAndTheOldGameStartsAgain
     EXPECT_EQ(waitForStart(), "old started in " + downloads + "\n");
     EXPECT_EQ(snapshot(installation), before);
     EXPECT_TRUE(fs::exists(archivePath())) << "a refused download is left for the player to look into";
+    // The reason, for the game started again to tell the player: one line.
+    const std::string reason = readWholeFile(downloads + "/" + UPDATE_REFUSAL_FILE);
+    EXPECT_NE(reason.find("signature"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
 }
 
 // Started from the installation's own folder, the game comes back in the new installation, not the removed one.

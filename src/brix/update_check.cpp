@@ -12,6 +12,7 @@
 #include "web/project_server.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -55,6 +56,30 @@ void offerUpdate(const std::string &server, const std::string &latest)
                MB_OK_ONLY);
 }
 
+// An update the player accepted last time and the updater refused: the updater left the reason in the working
+// folder before it started the game again. The player hears it once, and the note goes.
+void reportRefusedUpdate()
+{
+    std::ifstream note(UPDATE_REFUSAL_FILE, std::ios::binary);
+    if (!note)
+        return;
+    std::string why(400, '\0');
+    note.read(why.data(), std::streamsize(why.size()));
+    why.resize(size_t(note.gcount()));
+    note.close();
+    std::remove(UPDATE_REFUSAL_FILE);
+    // One line of words: what an updater writes; anything else in the file is left out.
+    why = why.substr(0, why.find_first_of("\r\n"));
+    for (char &c : why)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    if (why.size() > 300)
+        why = why.substr(0, 300) + "...";
+    messageBox("Update error", "The update could not be installed; the game is as it was" +
+                                   (why.empty() ? std::string(".") : ": " + why + "."),
+               MB_OK_ONLY | MB_ERROR_ICON);
+}
+
 } // namespace
 
 std::string versionInFile(std::string text)
@@ -68,6 +93,7 @@ std::string versionInFile(std::string text)
 
 void checkForUpdate(int64_t quiet)
 {
+    reportRefusedUpdate();
     const std::string server = web_server_url();
     if (server.empty())
         return;

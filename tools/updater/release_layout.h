@@ -7,6 +7,9 @@
 
 inline constexpr char UPDATE_ARCHIVE_FILE[] = "CRVLinux.zip";         // saved in the game's working folder
 inline constexpr char UPDATE_SIGNATURE_FILE[] = "CRVLinux.zip.sig";   // 128 hexadecimal digits, beside it
+// Left in the working folder by an updater that refused an update, saying why; the game, started again, tells the
+// player and removes it.
+inline constexpr char UPDATE_REFUSAL_FILE[] = "crv-update-refused.txt";
 inline constexpr char GAME_PROGRAM[] = "corvanta";
 inline constexpr char UPDATER_PROGRAM[] = "crv-updater";
 inline constexpr char INSTALLATION_MARKER[] = "crv-installation.txt";

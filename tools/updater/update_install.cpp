@@ -281,12 +281,23 @@ int updater_run(const std::string &publicKeyHex, int argc, char **)
                     publicKeyHex};
     std::string why;
     bool installed = update_install(plan, why);
+    const std::string refusal = folder + "/" + UPDATE_REFUSAL_FILE;
     if (installed) {
         unlink(plan.archive.c_str());
         unlink(plan.signature.c_str());
+        unlink(refusal.c_str());
         std::cerr << "crv-updater: the game is updated.\n";
     } else {
         std::cerr << "crv-updater: the update was refused and the installation is unchanged: " << why << ".\n";
+        // The game started again tells the player (nobody reads this program's error output).
+        const std::string part = refusal + ".part";
+        std::FILE *out = std::fopen(part.c_str(), "w");
+        bool written = out && std::fputs((why + "\n").c_str(), out) >= 0;
+        written = out && std::fclose(out) == 0 && written;
+        if (!written || std::rename(part.c_str(), refusal.c_str()) != 0) {
+            unlink(part.c_str());
+            std::cerr << "crv-updater: the reason could not be left for the game in " << refusal << ".\n";
+        }
     }
     // The working folder by its name again: when it was the installation, the name now leads to the new one.
     if (chdir(cwd) != 0 && chdir(installation.c_str()) != 0)
