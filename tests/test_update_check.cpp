@@ -123,6 +123,12 @@ TEST_F(UpdateCheckTest, OnlyAnotherVersionAsksThePlayer)
         {"the version with more after it", 200, "1.1.1 beta", "1.1.1 beta"},
         {"a blank before the version", 200, " 1.1.1", " 1.1.1"},
         {"another case", 200, "1.1.1A", "1.1.1A"},
+        {"sixty-four characters", 200, "1.22222222222222222222222222222222222222222222222222222222222222",
+         "1.22222222222222222222222222222222222222222222222222222222222222"},
+        {"too long to be a version", 200, std::string(65, '1'), nullptr},
+        {"a page, not a version file", 200, "<html>\n<body>Welcome</body>\n</html>\n", nullptr},
+        {"a control character", 200, "1.2.0\x07", nullptr},
+        {"empty", 200, "", nullptr},
         {"no such file", 404, "1.2.0", nullptr},
         {"a server error", 500, "1.2.0", nullptr},
     };

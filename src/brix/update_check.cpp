@@ -80,6 +80,17 @@ void reportRefusedUpdate()
                MB_OK_ONLY | MB_ERROR_ICON);
 }
 
+// What a version file holds is one short line of text; the question reads it out to the player.
+bool looksLikeAVersion(const std::string &text)
+{
+    if (text.empty() || text.size() > 64)
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::string versionInFile(std::string text)
@@ -101,10 +112,13 @@ void checkForUpdate(int64_t quiet)
     int64_t request = httpRequest(HTTP_GET, server + "/projects/CRVversion.txt", "");
     if (httpInfo(request, HTTP_INFO_STATUS) == "200") {
         const std::string latest = versionInFile(httpInfo(request, HTTP_INFO_BODY));
-        if (latest != version)
-            offerUpdate(server, latest);
-        else if (quiet == 0)
-            messageBox("Alert", "No update available.", MB_OK_ONLY);
+        // A page or a file that is no version file (too long to read out, or not text) counts as no answer.
+        if (looksLikeAVersion(latest)) {
+            if (latest != version)
+                offerUpdate(server, latest);
+            else if (quiet == 0)
+                messageBox("Alert", "No update available.", MB_OK_ONLY);
+        }
     }
     finishHttp(request);
 }
