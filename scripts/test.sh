@@ -32,11 +32,12 @@ cmake --build "$root/build-asan" -j"$jobs"
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure -j"$jobs" -LE "e2e|install")
 
-echo "=== ThreadSanitizer: the sound engine and the settings file's background save"
+echo "=== ThreadSanitizer: the sound engine, the settings file's background save, the HTTP layer on many threads"
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCRV_TSAN=ON -DCRV_BENCH=OFF >/dev/null
-cmake --build "$root/build-tsan" -j"$jobs" --target test_sound_engine test_preferences
+tsan_tests=(test_sound_engine test_preferences test_http test_server)
+cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
 # Any report ends the test program with a failure.
-for t in test_sound_engine test_preferences; do
+for t in "${tsan_tests[@]}"; do
     (cd "$root/build-tsan" && CRV_SOURCE_DIR="$root" TSAN_OPTIONS=halt_on_error=1:exitcode=66 "./tests/$t")
 done
 
