@@ -192,6 +192,27 @@ TEST(BoardPictureTest, PiecesDifferInShapeNotOnlyInColour)
         }
 }
 
+// A piece on an end square is as whole as one in the middle of the board: nothing of it is cut off at the area's
+// edge.
+TEST(BoardPictureTest, APieceOnAnEndSquareIsWhole)
+{
+    const uint32_t colours[] = {PICTURE_PLAYER, PICTURE_ENEMY, PICTURE_ITEM, PICTURE_COPTER};
+    for (int64_t squares : {int64_t(5), int64_t(41), int64_t(201)}) {
+        auto everyoneAt = [&](float x) {
+            return draw(withCopter(withItem(withEnemy(board(squares, x), x), x), x));
+        };
+        const Image left = everyoneAt(0), middle = everyoneAt(float(squares / 2)),
+                    right = everyoneAt(float(squares - 1));
+        for (uint32_t colour : colours) {
+            const int whole = find(middle, colour).count;
+            EXPECT_NEAR(find(left, colour).count, whole, whole / 10) << squares << " squares, colour " << std::hex
+                                                                      << colour;
+            EXPECT_NEAR(find(right, colour).count, whole, whole / 10) << squares << " squares, colour " << std::hex
+                                                                       << colour;
+        }
+    }
+}
+
 // Along the middle of the row: a white outline at each square's left and right columns, the square's inside
 // black.
 TEST(BoardPictureTest, EverySquareOfTheRowHasItsOutline)

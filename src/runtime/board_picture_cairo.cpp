@@ -6,7 +6,8 @@
 
 namespace {
 
-// The row of squares runs between these columns, leaving room at either end for a piece on an end square.
+// The row of squares runs between these columns, leaving room at either end for a piece on an end square (no
+// piece is more than 16 pixels wide).
 constexpr int ROW_LEFT = 8, ROW_RIGHT = PICTURE_SIZE - 8;
 // Outlines closer together than this many pixels would melt into one white bar: then only every 5th, 10th, 50th
 // ... square's outline is drawn (the row's two ends always are). Up to 72 squares, every one has its outline.
@@ -15,7 +16,7 @@ constexpr int MIN_OUTLINE_GAP = 2;
 constexpr double PLAYER_Y = 66, PLAYER_RADIUS = 8;
 constexpr double ITEM_Y = (PICTURE_ROW_TOP + PICTURE_ROW_BOTTOM + 1) / 2.0, ITEM_HALF = 7;
 constexpr double ENEMY_Y = 117, ENEMY_HALF = 8;
-constexpr double COPTER_ROTOR_Y = 22, COPTER_ROTOR_HALF = 13, COPTER_BODY_TOP = 28, COPTER_BODY_HALF = 10,
+constexpr double COPTER_ROTOR_Y = 22, COPTER_ROTOR_HALF = 8, COPTER_BODY_TOP = 28, COPTER_BODY_HALF = 6,
                  COPTER_BODY_BOTTOM = 46;
 
 void setColour(cairo_t *cr, uint32_t rgb)
