@@ -7,6 +7,7 @@
 #include "brix/game.h"
 #include "key/key_once.h"
 #include "runtime/clock.h"
+#include "runtime/internal/board_picture_cairo.h"
 #include "runtime/keyboard.h"
 #include "runtime/pack.h"
 #include "runtime/sound_engine.h"
@@ -18,6 +19,7 @@
 #include "support/sound_data.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <cstdlib>
 #include <string>
@@ -76,5 +78,31 @@ void BM_FrameWorkHeadless(benchmark::State &state)
     clock_use_real();
 }
 BENCHMARK(BM_FrameWorkHeadless)->Unit(benchmark::kMicrosecond);
+
+// Drawing the game's area once, as the GTK window does when the picture changed (a step, the enemy's or the
+// copter's move): the board of 41 squares with every piece on it, into an image of the area's size. Frames in
+// which nothing moved draw nothing. (The toolkit's own share of a redraw, copying the area to the screen, is in
+// bench/game_cpu.sh.)
+void BM_DrawBoardPicture(benchmark::State &state)
+{
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PICTURE_SIZE, PICTURE_SIZE);
+    cairo_t *cr = cairo_create(surface);
+    BoardPicture picture;
+    picture.squares = 41;
+    picture.enemyShown = picture.itemShown = picture.copterShown = true;
+    picture.enemy = 30;
+    picture.item = 20;
+    int64_t step = 0;
+    for (auto _ : state) {
+        picture.player = float(step % 41);   // someone moved since the last drawing
+        picture.copter = float((step + 7) % 41);
+        ++step;
+        drawRenderArea(cr, PICTURE_SIZE, PICTURE_SIZE, 0, picture);
+        cairo_surface_flush(surface);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_DrawBoardPicture)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -399,6 +399,96 @@ TEST_F(GtkWindowTest, AShortcutIsTakenBeforeTheKeysThatCameWithIt)
     removeShortcut(0, VK_RETURN);
 }
 
+// The game's area as it is on the screen: the pixels of the window, read back from the display.
+struct ScreenPatch {
+    int yellow = 0, red = 0, other = 0;   // the player's disc, the enemy's block, anything else but black/white
+};
+
+ScreenPatch renderAreaOnScreen(GtkWidget *area)
+{
+    ScreenPatch patch;
+    GtkAllocation a;
+    gtk_widget_get_allocation(area, &a);
+    const bool own = gtk_widget_get_has_window(area);   // else it draws into its parent's window, at a.x, a.y
+    GdkPixbuf *shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(area), own ? 0 : a.x, own ? 0 : a.y, a.width,
+                                                 a.height);
+    if (!shot)
+        return patch;
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar *px = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+            const guchar *p = px + y * stride + x * channels;
+            const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            if (rgb == 0xFFFF00)
+                ++patch.yellow;
+            else if (rgb == 0xFF3030)
+                ++patch.red;
+            else if (rgb != 0 && rgb != 0xFFFFFF)
+                ++patch.other;
+        }
+    g_object_unref(shot);
+    return patch;
+}
+
+GtkWidget *renderAreaWidget()
+{
+    GtkWidget *found = nullptr;
+    GList *kids = gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(mainWindow()))));
+    for (GList *k = kids; k; k = k->next)
+        if (GTK_IS_DRAWING_AREA(k->data))
+            found = GTK_WIDGET(k->data);
+    g_list_free(kids);
+    return found;
+}
+
+// The picture the game hands over reaches the screen while the desktop is pumped as in a game's frames, and the area
+// stays what the screen reader passes over in silence: a redundant object with no name and no text.
+TEST_F(GtkWindowTest, TheRenderAreaShowsTheBoardAndStaysSilent)
+{
+    ASSERT_TRUE(openRenderArea(0, 0, 0, 160, 160));
+    GtkWidget *area = renderAreaWidget();
+    ASSERT_NE(area, nullptr);
+    AtkObject *accessible = gtk_widget_get_accessible(area);
+    clearRenderArea(0xFF000000);
+    BoardPicture picture;
+    picture.squares = 41;
+    picture.player = 10;
+    picture.enemyShown = true;
+    picture.enemy = 30;
+    showBoardPicture(picture);
+    ScreenPatch seen;
+    for (int i = 0; i < 100 && (seen.yellow == 0 || seen.red == 0); ++i) {
+        pumpFor(10);
+        seen = renderAreaOnScreen(area);
+    }
+    EXPECT_GT(seen.yellow, 50);
+    EXPECT_GT(seen.red, 50);
+    picture.enemyShown = false;   // the enemy dies
+    showBoardPicture(picture);
+    for (int i = 0; i < 100 && seen.red > 0; ++i) {
+        pumpFor(10);
+        seen = renderAreaOnScreen(area);
+    }
+    EXPECT_EQ(seen.red, 0);
+    EXPECT_GT(seen.yellow, 50);
+    showBoardPicture(BoardPicture{});   // back in the menus
+    for (int i = 0; i < 100 && seen.yellow > 0; ++i) {
+        pumpFor(10);
+        seen = renderAreaOnScreen(area);
+    }
+    EXPECT_EQ(seen.yellow, 0);
+
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_REDUNDANT_OBJECT);
+    const char *name = atk_object_get_name(accessible);
+    EXPECT_TRUE(name == nullptr || *name == '\0') << name;
+    const char *description = atk_object_get_description(accessible);
+    EXPECT_TRUE(description == nullptr || *description == '\0') << description;
+    EXPECT_FALSE(ATK_IS_TEXT(accessible));
+    focusGadget(0);   // labels speak while the focus rests on the area
+    EXPECT_TRUE(gtk_widget_has_focus(area));
+}
+
 // Waiting keeps the desktop served: the screen reader's questions (here a timer of the main loop stands for one)
 // are answered during a wait, not after it, while the window system's messages wait for the next fetch, so that
 // a close request that comes during a wait is the event of the frame's fetch and not lost.

@@ -183,9 +183,25 @@ void handleKeys()
         showKeyHelp();
 }
 
+// The board as a sighted companion sees it in the game's area: where everyone is, and who is there at all.
+static BoardPicture boardPicture()
+{
+    BoardPicture picture;
+    picture.squares = maxpos + 1;
+    picture.player = Player.x;
+    picture.enemyShown = Enemy.dead == 0;
+    picture.enemy = float(Enemy.x);
+    picture.itemShown = Item.taken == 0;
+    picture.item = float(Item.x);
+    picture.copterShown = Copter.off == 0;
+    picture.copter = float(Copter.x);
+    return picture;
+}
+
 FrameResult gameFrame()
 {
     clearRenderArea(0xFF000000);
+    showBoardPicture(boardPicture());
     waitEvent(1);   // whatever it returns is dropped: a close request must come out of the next fetch
     if (pollEvent() == EVENT_CLOSE_WINDOW)
         endProgram();
@@ -246,6 +262,7 @@ void runGame()
     do {
         result = gameFrame();
     } while (result == FrameResult::Running);
+    showBoardPicture(BoardPicture{});   // the menus have no board
     if (result == FrameResult::Escaped)
         sleepMs(200);   // a short pause before the menu
 }

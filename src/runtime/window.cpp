@@ -67,6 +67,7 @@ struct DesktopState {
     int programChange = 0;       // > 0 while the program itself sets a control's state
     int64_t lastCreatedLabel = -1;
     RawKeyListener rawKeys = nullptr;
+    BoardPicture picture;        // what the rendering area shows
 };
 DesktopState desk;
 
@@ -638,13 +639,25 @@ void removeShortcut(int64_t window, int64_t shortcut)
 
 bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height)
 {
-    return desk.backend && desk.windows.count(window) && desk.backend->openRenderArea(window, x, y, width, height);
+    if (!desk.backend || !desk.windows.count(window) || !desk.backend->openRenderArea(window, x, y, width, height))
+        return false;
+    desk.picture = BoardPicture{};   // a new area starts empty
+    return true;
 }
 
 void clearRenderArea(uint32_t colour)
 {
     if (desk.backend)
         desk.backend->clearRenderArea(colour & 0xFFFFFF);
+}
+
+// The game hands its picture over every frame; most frames nothing has moved, and nothing is redrawn.
+void showBoardPicture(const BoardPicture &picture)
+{
+    if (!desk.backend || picture == desk.picture)
+        return;
+    desk.picture = picture;
+    desk.backend->showBoardPicture(picture);
 }
 
 void window_set_raw_key_listener(RawKeyListener listener)

@@ -77,9 +77,26 @@ int64_t lastEvent();                        // type of the runtime event the lat
 void addShortcut(int64_t window, int64_t shortcut, int64_t commandId);
 void removeShortcut(int64_t window, int64_t shortcut);  // -1: all, back to the Tab defaults
 
-// The game's rendering area: a black square inside a window; it only ever gets cleared.
+// The game's rendering area: a square inside a window that shows the board from above, for a sighted companion or
+// a player with some sight; nothing in it is needed to play. The screen reader passes over it in silence.
 bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height);
-void clearRenderArea(uint32_t colour);      // 0x00BBGGRR; the top byte is ignored
+void clearRenderArea(uint32_t colour);      // background, 0x00BBGGRR; the top byte is ignored
+
+// What the rendering area shows: the board's squares in a row, the player, and the enemy, the item and the copter
+// while they are there. Positions are squares from 0 (the left end) to squares - 1; one off the board is shown at
+// the nearer end. An empty picture (squares 0) shows the background alone.
+struct BoardPicture {
+    int64_t squares = 0;       // squares on the board (the highest square + 1); 0: no board
+    float player = 0;
+    bool enemyShown = false;   // the enemy is on the board (alive)
+    float enemy = 0;
+    bool itemShown = false;    // an item lies on the board (not taken)
+    float item = 0;
+    bool copterShown = false;  // the copter flies (drawn above the row)
+    float copter = 0;
+    bool operator==(const BoardPicture &) const = default;
+};
+void showBoardPicture(const BoardPicture &picture);   // redrawn only when it differs from the one shown
 
 int64_t messageBox(const std::string &title, const std::string &text, int64_t flags);  // modal; 1, 6 or 7
 // A modal question with an edit field and an OK button, centred on the screen, owned by our foreground window; our

@@ -1,6 +1,7 @@
 // runtime/window_gtk.cpp — the GTK 3 desktop: real windows whose controls the screen reader reads through
 // AT-SPI. The speech label, and why it is built as it is, is in speech_label_gtk.cpp.
 #include "runtime/internal/a11y_registry_wait.h"
+#include "runtime/internal/board_picture_cairo.h"
 #include "runtime/window.h"
 #include "runtime/internal/speech_label_gtk.h"
 #include "runtime/internal/window_backend.h"
@@ -39,6 +40,7 @@ constexpr int64_t SPEECH_FINISH_MS = 2000;
 struct GtkState {
     GtkWidget *renderArea = nullptr;
     uint32_t renderColour = 0;
+    BoardPicture picture;                 // what the rendering area shows
     std::map<int64_t, GtkWindowRec> windows;
     std::map<int64_t, GtkGadget> gadgets;
     bool settingSelection = false;
@@ -136,11 +138,10 @@ void onButtonClicked(GtkButton *, gpointer data)
     desktop_button_pressed(GPOINTER_TO_INT(data) - 1);
 }
 
-gboolean onDrawRenderArea(GtkWidget *, cairo_t *cr, gpointer)
+gboolean onDrawRenderArea(GtkWidget *area, cairo_t *cr, gpointer)
 {
-    uint32_t c = gs.renderColour;
-    cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0);
-    cairo_paint(cr);
+    drawRenderArea(cr, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), gs.renderColour,
+                   gs.picture);
     return TRUE;
 }
 
@@ -552,6 +553,7 @@ public:
         g_signal_connect(gs.renderArea, "destroy", G_CALLBACK(gtk_widget_destroyed), &gs.renderArea);
         gtk_fixed_put(GTK_FIXED(wit->second.fixed), gs.renderArea, gint(x), gint(y));
         gtk_widget_show(gs.renderArea);
+        gs.picture = BoardPicture{};
         return true;
     }
 
@@ -562,6 +564,13 @@ public:
             gs.renderColour = colour;
             gtk_widget_queue_draw(gs.renderArea);
         }
+    }
+
+    void showBoardPicture(const BoardPicture &picture) override
+    {
+        gs.picture = picture;
+        if (gs.renderArea)
+            gtk_widget_queue_draw(gs.renderArea);
     }
 
     int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override

@@ -22,6 +22,8 @@ struct HeadlessState {
     std::deque<PromptAnswer> promptAnswers;
     std::vector<ShownPrompt> prompts;
     void (*boxHook)() = nullptr;
+    BoardPicture picture;
+    int64_t pictureChanges = 0;
 };
 HeadlessState hl;
 
@@ -81,6 +83,11 @@ public:
     }
     bool openRenderArea(int64_t, int64_t, int64_t, int64_t, int64_t) override { return true; }
     void clearRenderArea(uint32_t) override {}
+    void showBoardPicture(const BoardPicture &picture) override
+    {
+        hl.picture = picture;
+        ++hl.pictureChanges;
+    }
     int64_t messageBox(int64_t, const std::string &title, const std::string &text, int64_t flags) override
     {
         hl.shown.push_back({title, text, flags});
@@ -218,4 +225,14 @@ std::string headless_window_title(int64_t window)
 void headless_set_message_box_hook(void (*hook)())
 {
     hl.boxHook = hook;
+}
+
+const BoardPicture &headless_board_picture()
+{
+    return hl.picture;
+}
+
+int64_t headless_board_picture_changes()
+{
+    return hl.pictureChanges;
 }

@@ -3,6 +3,8 @@
 // order of events is the same as in the game. Sleeping and waiting move the fake clock when it is in use.
 #pragma once
 
+#include "runtime/window.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +27,10 @@ void headless_answer_message_boxes(std::vector<int64_t> answers);  // answers in
 const std::vector<ShownMessageBox> &headless_message_boxes();
 std::string headless_window_title(int64_t window);
 bool headless_window_enabled(int64_t window);
+// The rendering area's picture as the game last handed it over, and how often a new one was handed down to the
+// desktop (the redraws a real window would do).
+const BoardPicture &headless_board_picture();
+int64_t headless_board_picture_changes();
 void headless_set_message_box_hook(void (*hook)());   // runs while a message box or a prompt is up (to inspect
                                                       // the desktop)
 

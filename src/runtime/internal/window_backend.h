@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+struct BoardPicture;
+
 enum class GadgetKind { Label, SpeechLabel, ListBox, TextArea, Button };
 
 // The main window keeps its size and has no frame buttons but the close box; a further window of its own can be
@@ -47,6 +49,7 @@ public:
     virtual void serve(int64_t ms) = 0;
     virtual bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) = 0;
     virtual void clearRenderArea(uint32_t colour) = 0;
+    virtual void showBoardPicture(const BoardPicture &picture) = 0;   // only a picture unlike the one shown
     virtual int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) = 0;
     virtual bool promptBox(int64_t owner, const std::string &title, const std::string &message,
                            const std::string &defaultText, std::string &answer) = 0;
