@@ -35,6 +35,8 @@ if [ ! -d "$pack_seeds" ]; then
     rm -rf "$work"
 fi
 
+# Leaks inside the Debian libraries are not ours to find (fuzz/lsan.supp says which and why).
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 for name in "${names[@]}"; do
     corpus="$build/fuzz-corpus/$name"
     mkdir -p "$corpus"
