@@ -38,7 +38,8 @@ tsan_tests=(test_sound_engine test_preferences test_http test_server)
 cmake --build "$root/build-tsan" -j"$jobs" --target "${tsan_tests[@]}"
 # Any report ends the test program with a failure.
 for t in "${tsan_tests[@]}"; do
-    (cd "$root/build-tsan" && CRV_SOURCE_DIR="$root" TSAN_OPTIONS=halt_on_error=1:exitcode=66 "./tests/$t")
+    (cd "$root/build-tsan" && CRV_SOURCE_DIR="$root" \
+        TSAN_OPTIONS="halt_on_error=1:exitcode=66:suppressions=$root/tests/tsan.supp" "./tests/$t")
 done
 
 if [ "${FUZZ_SECONDS:-20}" != 0 ] && [ -x "$root/scripts/fuzz-short.sh" ]; then
