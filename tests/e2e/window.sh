@@ -46,9 +46,9 @@ in_game_session() {
         "$GAME" >"$E2E_ROOT/game.log" 2>&1 & game=$!
         win=$(wait_window "Corvanta 1.1.1.488, 125") || { echo "round $round: no window"; kill $game; continue; }
         sleep 0.5
-        xdotool windowactivate --sync "$win" key Return   # start game
+        timeout 10 xdotool windowactivate --sync "$win" key Return   # start game (no hang without a window manager)
         sleep 1
-        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+        timeout 10 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
         for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
         if kill -0 $game 2>/dev/null; then echo "round $round: still running"; kill $game; fi
         wait $game; echo "round $round: exit $?"

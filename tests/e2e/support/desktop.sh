@@ -42,8 +42,9 @@ desktop_wm_ready() {
 
 # Now and then a window manager fails to open a display that has only just come up: it is started again.
 desktop_start_wm() {
-    local wm=$1 log=$2
-    for _ in 1 2 3; do
+    local wm=$1 log=$2 attempt
+    for attempt in 1 2 3 4 5; do
+        [ "$attempt" -gt 1 ] && sleep 0.5   # give the display a moment before the next try
         "$wm" >>"$log" 2>&1 &
         DESKTOP_WM_PID=$!
         for _ in $(seq 100); do
@@ -56,7 +57,8 @@ desktop_start_wm() {
         wait "$DESKTOP_WM_PID" 2>/dev/null || true
     done
     DESKTOP_WM_PID=
-    echo "WARNING: the window manager $wm is not running" >&2
+    echo "WARNING: the window manager $wm is not running; its log ends:" >&2
+    tail -n 5 "$log" >&2 2>/dev/null || true
     return 1
 }
 
