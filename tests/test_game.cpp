@@ -606,6 +606,29 @@ TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
     EXPECT_EQ(speechHistory.size(), 3u);
 }
 
+// Alt+F4 arrives as a burst of messages (the window manager's grab moves the focus, then its close request), and
+// the close request may come right behind any number of other messages: the game ends within two frames whatever
+// the fetch it comes out of.
+class CloseRequestTest : public GameTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CloseRequestTest, ACloseRequestEndsTheGameBehindAnyNumberOfMessages)
+{
+    const int before = GetParam();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < before; ++i)
+                headless_post([](void *) {}, nullptr);
+            headless_post_close(0);
+            for (int frame = 0; frame < 2 + before; ++frame)
+                gameFrame();
+            std::exit(3);   // the game went on: the close request was lost
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MessagesBefore, CloseRequestTest, ::testing::Values(0, 1, 2, 3));
+
 bool deathSoundHeard = false;
 
 TEST_F(GameTest, DeathEndsTheGame)

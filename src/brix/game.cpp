@@ -202,8 +202,10 @@ FrameResult gameFrame()
 {
     clearRenderArea(0xFF000000);
     showBoardPicture(boardPicture());
-    waitEvent(1);   // whatever it returns is dropped: a close request must come out of the next fetch
-    if (pollEvent() == EVENT_CLOSE_WINDOW)
+    // A close request ends the program from whichever of the frame's two fetches it comes out of: one that
+    // arrives right behind another message of the window system is raised in the second fetch and comes out of
+    // the next frame's first.
+    if (waitEvent(1) == EVENT_CLOSE_WINDOW || pollEvent() == EVENT_CLOSE_WINDOW)
         endProgram();
     // Keys count only while the game's window is in front.
     if (renderAreaActive()) {

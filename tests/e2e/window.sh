@@ -50,7 +50,11 @@ in_game_session() {
         sleep 1
         timeout 10 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
         for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
-        if kill -0 $game 2>/dev/null; then echo "round $round: still running"; kill $game; fi
+        if kill -0 $game 2>/dev/null; then
+            echo "round $round: still running (active window $(timeout 5 xdotool getactivewindow 2>&1), ours $win;" \
+                "its log: $(tail -n 5 "$E2E_ROOT/game.log" | tr '\n' ' '))"
+            kill $game
+        fi
         wait $game; echo "round $round: exit $?"
     done >"$E2E_ROOT/in_game.txt"
 }
