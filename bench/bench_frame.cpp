@@ -79,10 +79,8 @@ void BM_FrameWorkHeadless(benchmark::State &state)
 }
 BENCHMARK(BM_FrameWorkHeadless)->Unit(benchmark::kMicrosecond);
 
-// Drawing the game's area once, as the GTK window does when the picture changed (a step, the enemy's or the
-// copter's move): the board of 41 squares with every piece on it, into an image of the area's size. Frames in
-// which nothing moved draw nothing. (The toolkit's own share of a redraw, copying the area to the screen, is in
-// bench/game_cpu.sh.)
+// Drawing the game's area afresh, as when the area is made or the board changes: the board of 41 squares with
+// every piece on it, into an image of the area's size.
 void BM_DrawBoardPicture(benchmark::State &state)
 {
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PICTURE_SIZE, PICTURE_SIZE);
@@ -104,5 +102,26 @@ void BM_DrawBoardPicture(benchmark::State &state)
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_DrawBoardPicture)->Unit(benchmark::kMicrosecond);
+
+// What a frame in which pieces moved costs in memory: the area's canvas changed piece by piece (the window then
+// sends the boxes that changed; that share is in bench/render_area_cost). Frames in which nothing moved do
+// nothing.
+void BM_ShowMovedPieces(benchmark::State &state)
+{
+    PictureCanvas canvas(PICTURE_SIZE, PICTURE_SIZE);
+    BoardPicture picture;
+    picture.squares = 41;
+    picture.enemyShown = picture.itemShown = picture.copterShown = true;
+    picture.enemy = 30;
+    picture.item = 20;
+    int64_t step = 0;
+    for (auto _ : state) {
+        picture.player = float(step % 41);
+        picture.copter = float((step + 7) % 41);
+        ++step;
+        benchmark::DoNotOptimize(canvas.show(picture, 0));
+    }
+}
+BENCHMARK(BM_ShowMovedPieces)->Unit(benchmark::kMicrosecond);
 
 } // namespace

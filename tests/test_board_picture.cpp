@@ -264,6 +264,80 @@ TEST(BoardPictureTest, AnEmptyPictureIsTheBackgroundAlone)
     }
 }
 
+// The window keeps its picture in a canvas and changes it piece by piece, sending the screen only the boxes that
+// changed. After every step of a fight the canvas must be the picture drawn afresh, and every pixel that changed
+// must lie in a box it reported (else the screen keeps a piece where it was). Sizes: the area, and the area on a
+// screen at twice the scale.
+std::vector<uint32_t> pixelsOf(const PictureCanvas &canvas)
+{
+    cairo_surface_flush(canvas.image());
+    const unsigned char *data = cairo_image_surface_get_data(canvas.image());
+    const int stride = cairo_image_surface_get_stride(canvas.image());
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            pixels.push_back(reinterpret_cast<const uint32_t *>(data + y * stride)[x] & 0xFFFFFF);
+    return pixels;
+}
+
+struct FightStep {
+    const char *what;
+    BoardPicture picture;
+    uint32_t background = 0;
+};
+
+TEST(PictureCanvasTest, ChangedPieceByPieceItIsThePictureDrawnAfresh)
+{
+    const BoardPicture start = withItem(board(41, 10), 20);
+    const FightStep steps[] = {
+        {"game starts", start},
+        {"player steps right", withItem(board(41, 11), 20)},
+        {"player takes the item", board(41, 20)},
+        {"enemy comes in at the right end", withEnemy(board(41, 20), 40)},
+        {"enemy walks next to the player", withEnemy(board(41, 20), 21)},
+        {"copter takes off over the player", withCopter(withEnemy(board(41, 20), 21), 20)},
+        {"enemy pushed off the board, copter after it", withCopter(withEnemy(board(41, 20), 44), 40)},
+        {"a half step of the copter", withCopter(withEnemy(board(41, 20), 44), 39.5f)},
+        {"enemy dies, copter lands", awayAt(board(41, 20), 44, 20, 39.5f)},
+        {"the board bought longer", withEnemy(board(51, 20), 3)},
+        {"everyone on one square", withCopter(withItem(withEnemy(board(51, 0), 0), 0), 0)},
+        {"everyone leaves it", withCopter(withItem(withEnemy(board(51, 50), 49), 48), 47)},
+        {"the area cleared to another colour", withEnemy(board(51, 50), 49), 0x0000FF},
+        {"back in the menus", BoardPicture{}, 0x0000FF},
+        {"a new game", start},
+    };
+    for (int size : {PICTURE_SIZE, 2 * PICTURE_SIZE}) {
+        PictureCanvas canvas(size, size);
+        std::vector<uint32_t> before(size_t(size * size), 0xDEAD);   // nothing shown yet: every pixel changes
+        for (const FightStep &step : steps) {
+            const std::vector<cairo_rectangle_int_t> boxes = canvas.show(step.picture, step.background);
+            const std::vector<uint32_t> after = pixelsOf(canvas);
+            PictureCanvas fresh(size, size);
+            fresh.show(step.picture, step.background);
+            EXPECT_TRUE(after == pixelsOf(fresh)) << size << " px, " << step.what << ": not the picture drawn afresh";
+            int outside = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const size_t i = size_t(y * size + x);
+                    if (before[i] == after[i])
+                        continue;
+                    bool inBox = false;
+                    for (const cairo_rectangle_int_t &b : boxes)
+                        inBox = inBox || (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height);
+                    outside += !inBox;
+                }
+            EXPECT_EQ(outside, 0) << size << " px, " << step.what << ": changed pixels outside the boxes sent";
+            size_t boxed = 0;
+            for (const cairo_rectangle_int_t &b : boxes)
+                boxed += size_t(b.width * b.height);
+            if (std::string(step.what).find("player steps") == 0) {
+                EXPECT_LT(boxed, after.size() / 10) << "a step sends the whole area";
+            }
+            before = after;
+        }
+    }
+}
+
 // ---- what the game's frame hands over ---------------------------------------------------------------------------
 
 class FramePictureTest : public GameInPlay {

@@ -1,6 +1,7 @@
 // The GTK desktop under a real (virtual) display: the window, its title and size, the close box, message boxes,
 // the speech label and the list. Skipped when there is no display.
 #include "runtime/clock.h"
+#include "runtime/internal/board_picture_cairo.h"
 #include "runtime/window.h"
 #include "support/headless.h"
 
@@ -402,6 +403,8 @@ TEST_F(GtkWindowTest, AShortcutIsTakenBeforeTheKeysThatCameWithIt)
 // The game's area as it is on the screen: the pixels of the window, read back from the display.
 struct ScreenPatch {
     int yellow = 0, red = 0, other = 0;   // the player's disc, the enemy's block, anything else but black/white
+    double yellowColumns = 0;             // the sum of the columns of the yellow pixels
+    double yellowCentre() const { return yellow ? yellowColumns / yellow : -1; }
 };
 
 ScreenPatch renderAreaOnScreen(GtkWidget *area)
@@ -420,8 +423,10 @@ ScreenPatch renderAreaOnScreen(GtkWidget *area)
         for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
             const guchar *p = px + y * stride + x * channels;
             const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            if (rgb == 0xFFFF00)
+            if (rgb == 0xFFFF00) {
                 ++patch.yellow;
+                patch.yellowColumns += x;
+            }
             else if (rgb == 0xFF3030)
                 ++patch.red;
             else if (rgb != 0 && rgb != 0xFFFFFF)
@@ -487,6 +492,44 @@ TEST_F(GtkWindowTest, TheRenderAreaShowsTheBoardAndStaysSilent)
     EXPECT_FALSE(ATK_IS_TEXT(accessible));
     focusGadget(0);   // labels speak while the focus rests on the area
     EXPECT_TRUE(gtk_widget_has_focus(area));
+}
+
+// A changed picture goes onto the screen as the game hands it over, without a turn of the main loop: GTK's paint
+// cycle, which would wait for the next turn, costs the game's thread ten times the drawing. The window system's own
+// requests to paint (the window shown) are still answered with the picture.
+TEST_F(GtkWindowTest, AChangedPictureIsOnTheScreenAtOnce)
+{
+    ASSERT_TRUE(openRenderArea(0, 0, 0, 160, 160));
+    GtkWidget *area = renderAreaWidget();
+    ASSERT_NE(area, nullptr);
+    BoardPicture picture;
+    picture.squares = 20;
+    picture.player = 3;
+    showBoardPicture(picture);
+    ScreenPatch seen;
+    for (int i = 0; i < 100 && seen.yellow == 0; ++i) {
+        pumpFor(10);
+        seen = renderAreaOnScreen(area);
+    }
+    ASSERT_GT(seen.yellow, 50);
+    struct Step {
+        bool enemyShown;
+        float player;
+        int red;   // 0: none, 1: the enemy's block
+    };
+    for (const Step &step : {Step{true, 5, 1}, Step{true, 19, 1}, Step{false, 0, 0}}) {
+        picture.enemyShown = step.enemyShown;
+        picture.enemy = 12;
+        picture.player = step.player;
+        showBoardPicture(picture);
+        seen = renderAreaOnScreen(area);   // no pumping in between
+        const SquareColumns square = pictureSquareColumns(picture.squares, int64_t(step.player));
+        EXPECT_NEAR(seen.yellowCentre(), (square.left + square.right) / 2.0, 2) << "player at " << step.player;
+        if (step.red)
+            EXPECT_GT(seen.red, 50) << "player at " << step.player;
+        else
+            EXPECT_EQ(seen.red, 0);
+    }
 }
 
 // Waiting keeps the desktop served: the screen reader's questions (here a timer of the main loop stands for one)

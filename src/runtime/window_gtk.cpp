@@ -7,10 +7,13 @@
 #include "runtime/internal/window_backend.h"
 #include "runtime/internal/window_gtk_keys.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <bit>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -41,6 +44,8 @@ struct GtkState {
     GtkWidget *renderArea = nullptr;
     uint32_t renderColour = 0;
     BoardPicture picture;                 // what the rendering area shows
+    std::unique_ptr<PictureCanvas> canvas;   // the area's picture in memory, in the screen's pixels
+    GC areaGc = nullptr;                     // for putting it onto the area's own X window (see showNow)
     std::map<int64_t, GtkWindowRec> windows;
     std::map<int64_t, GtkGadget> gadgets;
     bool settingSelection = false;
@@ -138,11 +143,100 @@ void onButtonClicked(GtkButton *, gpointer data)
     desktop_button_pressed(GPOINTER_TO_INT(data) - 1);
 }
 
+// The canvas, of the area's size in the screen's pixels, showing the area's picture; the boxes that changed.
+std::vector<cairo_rectangle_int_t> updateCanvas(int width, int height)
+{
+    if (!gs.canvas || gs.canvas->width() != width || gs.canvas->height() != height)
+        gs.canvas = std::make_unique<PictureCanvas>(width, height);
+    return gs.canvas->show(gs.picture, gs.renderColour);
+}
+
 gboolean onDrawRenderArea(GtkWidget *area, cairo_t *cr, gpointer)
 {
-    drawRenderArea(cr, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area), gs.renderColour,
-                   gs.picture);
+    const int scale = gtk_widget_get_scale_factor(area);
+    updateCanvas(gtk_widget_get_allocated_width(area) * scale, gtk_widget_get_allocated_height(area) * scale);
+    cairo_surface_t *image = gs.canvas->image();
+    cairo_surface_set_device_scale(image, scale, scale);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
     return TRUE;
+}
+
+// On X11 the area has an X window of its own, so that a changed picture can go straight onto it (showNow).
+void onRealizeRenderArea(GtkWidget *area, gpointer)
+{
+    GdkWindow *w = gtk_widget_get_window(area);
+    if (GDK_IS_X11_WINDOW(w))
+        gdk_window_ensure_native(w);
+}
+
+void onUnrealizeRenderArea(GtkWidget *area, gpointer)
+{
+    if (gs.areaGc)
+        XFreeGC(GDK_WINDOW_XDISPLAY(gtk_widget_get_window(area)), gs.areaGc);
+    gs.areaGc = nullptr;
+}
+
+// The X window's pixels are the canvas's own: 32 bits a pixel, 0x00RRGGBB.
+bool takesCanvasPixels(GdkWindow *w)
+{
+    const Visual *visual = GDK_VISUAL_XVISUAL(gdk_window_get_visual(w));
+    return gdk_visual_get_depth(gdk_window_get_visual(w)) == 24 && visual->red_mask == 0xFF0000 &&
+           visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+}
+
+// A changed picture goes onto the area's X window at once: only the boxes of the canvas that changed, in one
+// request each, with no turn of the main loop. GTK's paint cycle (a frame of the window's clock, an off-screen
+// copy of the area made and freed on the X server, the whole area drawn again) cost the game's thread about
+// 0.4 ms a picture. GTK still paints the area itself whenever the window system asks (shown, uncovered).
+// False when that is not possible here (another window system, the area not on the screen).
+bool showNow()
+{
+    GtkWidget *area = gs.renderArea;
+    if (!area || !gtk_widget_is_drawable(area))
+        return false;
+    GdkWindow *w = gtk_widget_get_window(area);
+    if (!w || !GDK_IS_X11_WINDOW(w) || !gdk_window_has_native(w) || !takesCanvasPixels(w))
+        return false;
+    const int scale = gdk_window_get_scale_factor(w);
+    const std::vector<cairo_rectangle_int_t> changed =
+        updateCanvas(gtk_widget_get_allocated_width(area) * scale, gtk_widget_get_allocated_height(area) * scale);
+    if (changed.empty())
+        return true;
+    Display *display = GDK_WINDOW_XDISPLAY(w);
+    if (!gs.areaGc)
+        gs.areaGc = XCreateGC(display, GDK_WINDOW_XID(w), 0, nullptr);
+    cairo_surface_t *image = gs.canvas->image();
+    XImage pixels{};
+    pixels.width = gs.canvas->width();
+    pixels.height = gs.canvas->height();
+    pixels.format = ZPixmap;
+    pixels.data = reinterpret_cast<char *>(cairo_image_surface_get_data(image));
+    pixels.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    pixels.bitmap_unit = 32;
+    pixels.bitmap_bit_order = pixels.byte_order;
+    pixels.bitmap_pad = 32;
+    pixels.depth = 24;
+    pixels.bytes_per_line = cairo_image_surface_get_stride(image);
+    pixels.bits_per_pixel = 32;
+    pixels.red_mask = 0xFF0000;
+    pixels.green_mask = 0xFF00;
+    pixels.blue_mask = 0xFF;
+    if (!XInitImage(&pixels))
+        return false;
+    for (const cairo_rectangle_int_t &box : changed)
+        XPutImage(display, GDK_WINDOW_XID(w), gs.areaGc, &pixels, box.x, box.y, box.x, box.y, unsigned(box.width),
+                  unsigned(box.height));
+    XFlush(display);
+    return true;
+}
+
+// The area shows what it holds now: at once where it can, else at GTK's next paint.
+void refreshRenderArea()
+{
+    if (gs.renderArea && !showNow())
+        gtk_widget_queue_draw(gs.renderArea);
 }
 
 // Every message of the window system passes here. While the program waits, it is kept for the next pump call,
@@ -550,10 +644,13 @@ public:
         atk_object_set_role(gtk_widget_get_accessible(gs.renderArea), ATK_ROLE_REDUNDANT_OBJECT);   // not read out
         gtk_widget_set_size_request(gs.renderArea, gint(width), gint(height));
         g_signal_connect(gs.renderArea, "draw", G_CALLBACK(onDrawRenderArea), nullptr);
+        g_signal_connect(gs.renderArea, "realize", G_CALLBACK(onRealizeRenderArea), nullptr);
+        g_signal_connect(gs.renderArea, "unrealize", G_CALLBACK(onUnrealizeRenderArea), nullptr);
         g_signal_connect(gs.renderArea, "destroy", G_CALLBACK(gtk_widget_destroyed), &gs.renderArea);
         gtk_fixed_put(GTK_FIXED(wit->second.fixed), gs.renderArea, gint(x), gint(y));
         gtk_widget_show(gs.renderArea);
         gs.picture = BoardPicture{};
+        gs.canvas.reset();
         return true;
     }
 
@@ -562,15 +659,14 @@ public:
         // Only a change of colour needs painting; the game clears to black every frame.
         if (gs.renderArea && colour != gs.renderColour) {
             gs.renderColour = colour;
-            gtk_widget_queue_draw(gs.renderArea);
+            refreshRenderArea();
         }
     }
 
     void showBoardPicture(const BoardPicture &picture) override
     {
         gs.picture = picture;
-        if (gs.renderArea)
-            gtk_widget_queue_draw(gs.renderArea);
+        refreshRenderArea();
     }
 
     int64_t messageBox(int64_t owner, const std::string &title, const std::string &text, int64_t flags) override
