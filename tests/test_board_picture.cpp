@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -122,6 +123,7 @@ const PieceCase pieceCases[] = {
     {"bought_board_of_51", withItem(withEnemy(board(51, 50), 25), 49), 50, 25, 49, ABSENT},
     {"board_of_201", withCopter(withEnemy(board(201, 0), 200), 101), 0, 200, ABSENT, 101},
     {"board_of_5", withCopter(withItem(withEnemy(board(5, 1), 3), 4), 2), 1, 3, 4, 2},
+    {"copter_position_no_number", withCopter(board(41, 10), std::nanf("")), 10, ABSENT, ABSENT, 0},
 };
 
 class PiecesTest : public ::testing::TestWithParam<PieceCase> {};

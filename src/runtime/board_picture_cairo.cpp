@@ -34,7 +34,8 @@ int outlineColumn(int64_t squares, int64_t boundary)
 // The centre of a position on the board; one off the board is shown on the nearer end square.
 double positionX(int64_t squares, float position)
 {
-    const double square = std::clamp(double(position), 0.0, double(squares - 1));
+    // A position that is no number at all is shown on the first square.
+    const double square = std::isnan(position) ? 0.0 : std::clamp(double(position), 0.0, double(squares - 1));
     return ROW_LEFT + (square + 0.5) * (ROW_RIGHT - ROW_LEFT) / double(squares);
 }
 
@@ -236,6 +237,10 @@ void PictureCanvas::lay(const cairo_rectangle_int_t &box, const BoardPicture &pi
 std::vector<cairo_rectangle_int_t> PictureCanvas::show(const BoardPicture &picture, uint32_t background)
 {
     std::vector<cairo_rectangle_int_t> changed;
+    for (cairo_surface_t *s : {image_, board_, sprites_[0].surface, sprites_[1].surface, sprites_[2].surface,
+                               sprites_[3].surface})
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
+            return changed;   // no memory for the picture: the area stays as it is
     if (!holds_ || picture.squares != held_.squares || background != heldBackground_) {
         makeBoard(picture.squares, background);
         changed.push_back({0, 0, width_, height_});
