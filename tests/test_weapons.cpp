@@ -306,6 +306,24 @@ TEST_F(WeaponTest, TheTaserPushesSlowsTheEnemyForGoodAndRunsOutOfCharges)
     EXPECT_EQ(Weapon[TASER].ammo, 0);
 }
 
+// The press that spends a weapon's last round is let go while the weapon is empty: the next weapon's first press
+// of Space still fires (it was lost, as the key's release went unseen).
+TEST_F(WeaponTest, EmptyingAWeaponLosesNoPressOfTheNext)
+{
+    for (int64_t slot : {GUN, MACHINE_GUN, TASER}) {
+        SCOPED_TRACE(slot);
+        wieldByKey(slot);
+        Weapon[size_t(slot)].ammo = 1;
+        enemyStandsAt(1, 1000);
+        shootOnce();
+        ASSERT_EQ(Weapon[size_t(slot)].ammo, 0);
+        wieldByKey(FISTS);
+        enemyStandsAt(0, 1000);
+        shootOnce();
+        EXPECT_EQ(Enemy.health, 1000 - Weapon[FISTS].damage);
+    }
+}
+
 // A blow is heard where the enemy is after it: one of the weapon's two hit sounds and the enemy's cry, a grunt
 // for a plain blow, the push sound for a push.
 struct BlowCase {

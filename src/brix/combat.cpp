@@ -55,8 +55,12 @@ static void shoot(WeaponRecord &w)
 void fire()
 {
     WeaponRecord &w = Weapon[size_t(currentWeapon)];
-    if (w.ammo != -1 && w.ammo <= 0)
+    if (w.ammo != -1 && w.ammo <= 0) {
+        // The press is still followed, so that the release of the one that spent the last round is seen and the
+        // next weapon's first press counts.
+        keyPressedOnce(KEY_SPACE);
         return;
+    }
     if (keyPressedOnce(KEY_SPACE) && w.fireInterval == -1)
         shoot(w);
     int64_t now = clockMs();
