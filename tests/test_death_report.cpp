@@ -149,18 +149,19 @@ protected:
 
 TEST_F(DeathTest, SavesPlaysTheDeathSoundToItsEndFreesEverySoundAndShowsTheStatistics)
 {
-    framesFor(7000);   // the last save was at 5 s; the play time goes on to 7 s
+    framesFor(7500);   // the last save was at 5 s, the play time's last once-a-second count at 7 s
     Enemy.level = 3;
     speak("95 HP");
     headless_post(lookAtReport, nullptr);
     headless_post_key(TEXT_WINDOW, VK_RETURN);
     const int64_t before = clockMs();
+    const int64_t played = before - playtimeBase;
     deathSoundWaitWatched();
     deathReport();
 
-    // Saved before the death sound: the play time up to the death, not the last 5-second save.
-    EXPECT_GE(playtime, 7000 - 1000);
-    EXPECT_EQ(wait.savedPlaytime, playtime);
+    // Saved before the death sound: the play time up to the moment of the death.
+    EXPECT_GE(played, 7500);
+    EXPECT_EQ(wait.savedPlaytime, played);
     // The death sound (a second long here) was heard whole, and nothing was taken from the desktop meanwhile.
     EXPECT_TRUE(wait.soundPlayedAtFirst);
     EXPECT_GE(clockMs() - before, 1000);

@@ -1,5 +1,6 @@
 // One game as the player plays it: keys, status reports, walking, walls, jumps, the enemy, Escape and the play
 // time, on a fake clock with seeded draws.
+#include "brix/death_report.h"
 #include "brix/game.h"
 #include "brix/key_help.h"
 #include "brix/settings.h"
@@ -14,6 +15,7 @@
 #include "runtime/window_testing.h"
 #include "sound/game_sound.h"
 #include "structs/game_state.h"
+#include "time/duration_text.h"
 #include "support/game_fixture.h"
 #include "support/headless.h"
 
@@ -270,8 +272,10 @@ TEST_F(GameTest, EnemyPaysMoreFromLevelFive)
 
 TEST_F(GameTest, EscapeEndsTheGameAndSavesThePlayTime)
 {
-    framesFor(2500);
+    framesFor(2500);   // the play time's last once-a-second count was at 2 s
+    const int64_t base = playtimeBase;
     escape();
+    EXPECT_EQ(playtime, clockMs() - base);   // to the moment of leaving
     EXPECT_FALSE(sound_is_playing(ambience));
     EXPECT_TRUE(preferences_wait());   // the save goes to the disk in the background
     std::ifstream in(settingsPath(), std::ios::binary);
@@ -436,7 +440,8 @@ TEST_F(GameTest, F12ShowsTheKeysAndTheGameGoesOn)
         EXPECT_EQ(helpLook.label, "Corvanta keys");
         EXPECT_EQ(helpLook.text, keyHelpText());
         EXPECT_FALSE(gadgetExists(TEXT_WINDOW_AREA));
-        // the game goes on: its keys answer, and Escape (in the help) did not end it
+        // the game goes on: its keys answer (that the help's own Escape never reaches the game is checked end to
+        // end, where the keys come from the window system)
         EXPECT_EQ(gameFrame(), FrameResult::Running);
         tap(KEY_M);
         EXPECT_EQ(lastSpoken(), "0 dollars");
@@ -542,8 +547,8 @@ TEST_F(PauseTest, EveryTimerGoesOnWithTheTimeItHadLeft)
     }
 }
 
-// The sounds hold still with the game; keys other than P and Escape wait; the play time counts only the time
-// played, and nothing is saved while the game is paused.
+// The sounds hold still with the game; keys other than P and Escape wait; the play time and the time survived
+// count only the time played, and nothing is saved while the game is paused.
 TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
 {
     itemLiesAt(10);
@@ -551,6 +556,7 @@ TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
     const int64_t playedBefore = playtime;
     EXPECT_GE(playedBefore, 2000);
     tap(KEY_P);
+    const int64_t survivedBefore = clockMs() - gameStartTime;
     for (const GameSound *s : {&ambience, &Item.loopSound})
         EXPECT_EQ(snd_status(s->handle), 2) << s->name;
     tap(KEY_M);
@@ -567,6 +573,10 @@ TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
     tap(KEY_P);
     for (const GameSound *s : {&ambience, &Item.loopSound})
         EXPECT_EQ(snd_status(s->handle), 1) << s->name;
+    // the death report and Shift+T leave the pause out
+    EXPECT_NEAR(double(clockMs() - gameStartTime), double(survivedBefore), 20);
+    EXPECT_NE(deathReportText().find("You lasted For " + durationText(double(clockMs() - gameStartTime))),
+              std::string::npos);
     framesFor(5100);   // a save comes within 5 s of play
     EXPECT_GE(playtime, playedBefore + 4000);
     EXPECT_LE(playtime, playedBefore + 5200);
@@ -576,10 +586,16 @@ TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
     closePreferences();
 }
 
+// Escape leaves a paused game; the play time saved counts up to the pause.
 TEST_F(PauseTest, EscapeLeavesAPausedGame)
 {
+    framesFor(1500);
+    const int64_t base = playtimeBase;
     tap(KEY_P);
+    const int64_t playedToThePause = pauseStart - base;
+    framesFor(3000);
     escape();
+    EXPECT_EQ(playtime, playedToThePause);
     EXPECT_EQ(paused, 0);
     EXPECT_FALSE(sound_is_playing(ambience));
 }

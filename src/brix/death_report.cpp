@@ -1,6 +1,7 @@
 // The death report: the death sound, every sound freed, and the game's statistics in the text window.
 #include "brix/death_report.h"
 
+#include "brix/game.h"
 #include "brix/settings.h"
 #include "progtools/text_window.h"
 #include "runtime/clock.h"
@@ -30,6 +31,7 @@ void deathReport()
 {
     // The play time up to the death is kept, as when the player leaves with Escape: without this the next game
     // would start from the last save, up to five seconds earlier.
+    updatePlayTime();
     saveSettings();
     // The death sound is heard whole before anything else happens; the desktop stays served meanwhile (the screen
     // reader may still be reading), but no event is taken.

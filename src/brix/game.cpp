@@ -60,15 +60,24 @@ void loadGameSounds()
     loadSeries(Enemy.steps, "step");
 }
 
+// The play time is brought up to date once a second while the game runs; a save that ends a game counts the
+// last moments too.
+void updatePlayTime()
+{
+    playtime = (paused ? pauseStart : clockMs()) - playtimeBase;
+}
+
 void endGame()
 {
     snd_free(-1);
+    updatePlayTime();
     saveSettings();
     newGameReset();
 }
 
 // P: the game holds still, every sound with it. On resuming, every timer of the game moves on by the time the
-// pause lasted, so that everything goes on where it was; the play time counts only the time played.
+// pause lasted, so that everything goes on where it was; the play time and the time survived (Shift+T, the death
+// report) count only the time played.
 static void togglePause()
 {
     int64_t now = clockMs();
@@ -82,7 +91,8 @@ static void togglePause()
     paused = 0;
     const int64_t lasted = now - pauseStart;
     for (int64_t *timer : {&Enemy.lastMove, &Enemy.lastAttack, &Copter.lastMove, &Copter.lastShot, &moveTimer,
-                           &jumpStart, &itemSpawnTimer, &enemySpawnTimer, &playtimeBase, &playtimeTick, &saveTimer})
+                           &jumpStart, &itemSpawnTimer, &enemySpawnTimer, &playtimeBase, &playtimeTick, &saveTimer,
+                           &gameStartTime})
         *timer += lasted;
     for (WeaponRecord &w : Weapon)
         w.lastFire += lasted;

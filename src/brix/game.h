@@ -4,6 +4,7 @@
 void runGame();          // sets up a game and runs its frames until Escape or death
 void startGame();        // the set-up alone: settings, sounds, the ambience, the new-game values
 void endGame();          // Escape: every sound freed, the play time saved, the state reset
+void updatePlayTime();   // the play time to this moment (to the pause, while paused), before it is saved
 void loadGameSounds();
 void handleKeys();       // one frame of the player's keys
 enum class FrameResult { Running, Escaped, Died };
