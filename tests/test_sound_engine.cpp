@@ -90,7 +90,7 @@ TEST_F(LoopbackEngine, MasterVolumeScalesEveryVoice)
 TEST_F(LoopbackEngine, PauseAllHoldsEveryVoiceAndResumeGoesOnWhereItWas)
 {
     const int64_t once = createSound(steadyWav(4000)), loop = createSound(steadyWav(4000)),
-                  stopped = createSound(steadyWav(4000));
+                  stopped = createSound(steadyWav(4000)), fresh = createSound(steadyWav(4000));
     snd_set_pan(once, -100);   // left
     snd_set_pan(loop, 100);    // right
     ASSERT_EQ(snd_play(once, 0), 1);
@@ -103,12 +103,21 @@ TEST_F(LoopbackEngine, PauseAllHoldsEveryVoiceAndResumeGoesOnWhereItWas)
     const Mix held = renderMix(10000);
     EXPECT_LT(held.level(0, 500, 10000), 1e-4);
     EXPECT_LT(held.level(1, 500, 10000), 1e-4);
+    // a sound started during the pause plays (on the left, where the held voice is silent)
+    snd_set_pan(fresh, -100);
+    ASSERT_EQ(snd_play(fresh, 0), 1);
+    EXPECT_EQ(snd_status(fresh), 1);
+    const Mix meanwhile = renderMix(2000);
+    EXPECT_GT(meanwhile.level(0, 500, 2000), 0.1);
+    EXPECT_LT(meanwhile.level(1, 500, 2000), 1e-4);
+    snd_stop(fresh);
     snd_stop(stopped);
     snd_pause_all();   // a second pause changes nothing
     snd_resume_all();
     EXPECT_EQ(snd_status(once), 1);
     EXPECT_EQ(snd_status(loop), 1);
     EXPECT_EQ(snd_status(stopped), 0);
+    EXPECT_EQ(snd_status(fresh), 0);   // stopped during the pause, not brought back
     const Mix after = renderMix(8000);
     // the rest of the sound played once: about 3000 of its 4000 frames (the pause took a little at its edge)
     EXPECT_NEAR(double(after.lastSounding()), 8000, 1);   // the loop sounds on

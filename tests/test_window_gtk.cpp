@@ -97,9 +97,8 @@ TEST_F(GtkWindowTest, CloseBoxBecomesACloseEventAndTheWindowStays)
 
 TEST_F(GtkWindowTest, EventsThatArriveTogetherAreOneMessage)
 {
-    // Alt+F4 arrives as a focus change from the window manager's grab and then its close request. The game drops
-    // the event of its first pump call in a frame and looks for a close in the second, so the close request that
-    // came in the same burst must come out of the call after the one that took the burst.
+    // Alt+F4 arrives as a focus change from the window manager's grab and then its close request: the burst is
+    // one message, so the close request comes out of the call after the one that took the burst.
     GtkWindow *w = mainWindow();
     ASSERT_NE(w, nullptr);
     GdkWindow *gw = gtk_widget_get_window(GTK_WIDGET(w));
@@ -565,7 +564,7 @@ TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
         return G_SOURCE_REMOVE;
     }, w);
     sleepMs(200);
-    // As a frame of the game does: the wait's event is dropped, the fetch after it must be the close request.
+    // The wait takes the burst (its own event is the focus change), the fetch after it the close request.
     waitEvent(1);
     EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
 }

@@ -822,9 +822,8 @@ private:
 
     // What the X server sent together is one message: one action of the player often arrives as a burst of
     // events (Alt+F4 is a focus change from the window manager's grab and then its close request). Handling the
-    // whole burst in one pump call makes its runtime events come out of the next call, as for a single message;
-    // otherwise the close request of Alt+F4 lands in the game's first pump call of a frame, whose event the
-    // game drops, and the window would hardly ever close during a game.
+    // whole burst in one pump call makes its runtime events come out of the next call, as for a single message,
+    // and a program that fetches a message at a time takes the close request where it looks for one.
     static void takeTheRestOfTheBurst(int64_t queued)
     {
         for (int i = 0; i < 256 && gs.heldEvents.empty() && !messageEnded(queued); ++i) {
@@ -842,11 +841,11 @@ private:
     // window manager has made it active; without a window manager the wait ends after ACTIVATE_WAIT_MS.
     static void waitUntilActive(GtkWindow *w)
     {
+        // The screen reader's questions are answered while it waits, as in every other wait.
         const gint64 end = g_get_monotonic_time() + gint64(ACTIVATE_WAIT_MS) * 1000;
-        while (!gtk_window_is_active(w) && g_get_monotonic_time() < end) {
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(2000);
-        }
+        for (gint64 now = g_get_monotonic_time(); !gtk_window_is_active(w) && now < end;
+             now = g_get_monotonic_time())
+            turnMainLoop(int((end - now + 999) / 1000));
     }
 
     bool accessible_ = false;   // a screen reader may be listening (the accessibility bridge is on)

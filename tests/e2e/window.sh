@@ -48,6 +48,13 @@ in_game_session() {
         sleep 0.5
         timeout 10 xdotool windowactivate --sync "$win" key Return   # start game (no hang without a window manager)
         sleep 1
+        # The main menu's list is gone once the game runs; a Return that was lost would leave the menu, whose close
+        # request also ends the program with 0.
+        menus=$($PY "$E2E_DIR/atspi_query.py" "$(basename "$GAME")" --lists 2>&1)
+        if [ -n "$menus" ]; then
+            echo "round $round: no game running (lists on the window: $(printf '%s' "$menus" | tr '\n' ' '))"
+            kill $game; wait $game; continue
+        fi
         timeout 10 xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
         for _ in $(seq 100); do kill -0 $game 2>/dev/null || break; sleep 0.1; done
         if kill -0 $game 2>/dev/null; then
