@@ -489,6 +489,22 @@ TEST(RealFaults, TwoThreadsFaultingAtOnceGiveOneReport)
     EXPECT_EQ(boxTexts(run.out).size(), 1u) << context;
 }
 
+// A thread faults and nobody waits for it; the main thread goes on and ends the program, as a close request
+// would, while the report is still coming up. The report is still shown, and the program still ends as a failure,
+// whichever way the main thread takes out.
+TEST(RealFaults, AFaultOnAnotherThreadIsNeverEndedAsASuccess)
+{
+    for (const char *kind : {"unwaited-thread-end", "unwaited-thread-return"}) {
+        ProgramRun run = runFaultProgram({"CRV_TEST_HEADLESS=1", std::string("CRV_TEST_FAULT=") + kind});
+        std::string context = std::string(kind) + "\n--- output:\n" + run.out + "--- errors:\n" + run.err;
+        EXPECT_TRUE(run.finished) << "hung: " << context;
+        EXPECT_EQ(run.exitCode(), 128 + SIGSEGV) << context;
+        std::vector<std::string> boxes = boxTexts(run.out);
+        ASSERT_EQ(boxes.size(), 1u) << context;
+        EXPECT_EQ(boxes[0], OPENING + "\nInvalid memory access" + QUESTION) << context;
+    }
+}
+
 TEST(RealFaults, AFaultWhileTheReportRunsEndsTheProgram)
 {
     ProgramRun run = runFaultProgram({"CRV_TEST_HEADLESS=1", "CRV_TEST_FAULT=divide", "CRV_TEST_FAULT_IN_REPORT=1"});

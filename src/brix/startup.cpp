@@ -111,6 +111,7 @@ int corvantaMain(int, char **, StartupHook beforeMainMenu)
 
 void endProgram()
 {
+    waitForFaultReport();   // a fault reported on another thread ends the program, with its status
     preferences_wait();   // a save on its way to the disk is finished, never cut off
     speech_output_shutdown();
     shutdownKeyboard();

@@ -81,6 +81,7 @@ struct HookState {
     void *alternateStack = nullptr;
     stack_t previousStack = {};
     std::atomic<int> reportingThread{0};    // the thread that took the first fault; 0 until one does
+    bool exitWaits = false;                 // exit() waits for a report (registered once, never taken back)
     // The report copy's command line: the program's own, read when the hook is installed.
     std::vector<char> argumentText;
     std::vector<char *> arguments;
@@ -388,6 +389,11 @@ void onFault(int signal, siginfo_t *info, void *context)
     _exit(128 + signal);
 }
 
+void waitForFaultReportOnExit()
+{
+    waitForFaultReport();
+}
+
 void readCommandLine()
 {
     hook.argumentText.clear();
@@ -479,6 +485,9 @@ void install()
         sigaddset(&action.sa_mask, s);
     for (int i = 0; i < FAULT_SIGNAL_COUNT; ++i)
         sigaction(FAULT_SIGNALS[i], &action, &hook.previous[i]);
+    // Whichever thread ends the program by exit() or by returning from main, a report under way ends it instead.
+    if (!hook.exitWaits)
+        hook.exitWaits = std::atexit(waitForFaultReportOnExit) == 0;
     hook.installed = true;
 }
 
@@ -543,6 +552,22 @@ void removeErrorHook()
         sigaltstack(&hook.previousStack, nullptr);
     hook.procedure = nullptr;
     hook.installed = false;
+}
+
+void waitForFaultReport()
+{
+    int reporting = hook.reportingThread.load();
+    if (reporting == 0)
+        return;
+    // The reporting thread never comes here: its handler ends the process. A process forked from this one after
+    // the fault has no such thread (it is not one of its threads), and nothing ends that process for it.
+    int saved = errno;
+    bool ours = reporting != int(syscall(SYS_gettid)) && syscall(SYS_tgkill, getpid(), reporting, 0) == 0;
+    errno = saved;
+    if (!ours)
+        return;
+    for (;;)
+        pause();
 }
 
 std::string errorFile()

@@ -20,6 +20,12 @@ using ErrorProcedure = void (*)();
 void setErrorProcedure(ErrorProcedure procedure);
 void removeErrorHook();              // the faults' previous handling is back (the normal end of the program)
 
+// The way out of the program: while another thread of this process reports a fault, waits for the report and
+// does not return (the report ends the process with the fault's status, so that a crash never ends as a
+// success); returns at once otherwise. Safe in a signal handler. Once the hook is installed, exit() and a return
+// from main do this too; an end that closes services first calls it before it closes anything.
+void waitForFaultReport();
+
 // The fault being reported (in the report copy; elsewhere: no position and no fault).
 std::string errorFile();             // module of the last game statement begun, or "OnError line support disabled"
 int64_t errorLine();                 // its line, or -1 when no game statement is known

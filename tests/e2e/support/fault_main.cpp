@@ -1,7 +1,10 @@
 // The game with a processor fault made on purpose, for the tests of the runtime-error report. Only the tests build
 // it. CRV_TEST_FAULT names the fault: a kind of the fault drill (null-write, divide, stack, library, thread), which
 // faults at a known statement of a game module; "outside", a write through a null pointer here, in no game
-// module at all; or "two-threads", such a write on two threads at once.
+// module at all; "two-threads", such a write on two threads at once; "unwaited-thread-end" and
+// "unwaited-thread-return", such a write on a thread that nobody waits for, while the main thread goes on and,
+// as soon as the report copy has started, ends the program as if all were well (by endProgram, as a close request
+// would, or by returning 0 from main).
 //
 // By default the whole game starts and the fault comes once the main window has been up for a moment, as it would
 // in play. With CRV_TEST_HEADLESS=1 only what the report needs is started, on the headless desktop: every message
@@ -15,11 +18,16 @@
 #include "runtime/window.h"
 #include "runtime/window_testing.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -29,7 +37,44 @@ namespace {
     *target = 3;
 }
 
-void fault()
+// Whether a process started by this one runs: the report copy, started by the thread that faulted.
+bool aChildRuns()
+{
+    std::string self = std::to_string(getpid());
+    bool found = false;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    while (dirent *e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        size_t nameEnd = text.rfind(')');   // the name in parentheses may hold anything
+        if (nameEnd == std::string::npos)
+            continue;
+        char state = 0;
+        char parent[32] = {};
+        if (std::sscanf(text.c_str() + nameEnd + 1, " %c %31s", &state, parent) == 2 && self == parent)
+            found = true;
+    }
+    closedir(proc);
+    return found;
+}
+
+// A thread faults and nobody waits for it; the main thread goes on until the report copy has started (a hang
+// guard of 20 s) and leaves the rest to its caller.
+void faultOnAThreadNobodyWaitsFor()
+{
+    std::thread(writeThroughNullOutsideTheGame).detach();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!aChildRuns() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Returns true when the program is to end now as if all were well: the main thread returns 0 from main.
+bool fault()
 {
     const char *kind = std::getenv("CRV_TEST_FAULT");
     std::string k = kind ? kind : "";
@@ -40,8 +85,17 @@ void fault()
         writeThroughNullOutsideTheGame();
         other.join();
     }
+    else if (k == "unwaited-thread-end") {
+        faultOnAThreadNobodyWaitsFor();
+        endProgram();
+    }
+    else if (k == "unwaited-thread-return") {
+        faultOnAThreadNobodyWaitsFor();
+        return true;
+    }
     else if (!faultDrill(k))
         std::fprintf(stderr, "fault_main: no fault named \"%s\"\n", k.c_str());
+    return false;
 }
 
 void printBox()
@@ -60,7 +114,8 @@ void faultAfterAMoment()
     int64_t until = clockMs() + 1500;
     while (clockMs() < until)
         waitEvent(5);
-    fault();
+    if (fault())
+        endProgram();
 }
 
 } // namespace
@@ -75,6 +130,7 @@ int main(int argc, char **argv)
     const char *answer = std::getenv("CRV_TEST_ANSWER");
     headless_answer_message_boxes({answer ? int64_t(std::atoll(answer)) : int64_t(MB_ANSWER_NO)});
     installRuntimeErrorHandler();
-    fault();
+    if (fault())
+        return 0;
     return 2;   // no fault came
 }
