@@ -4,6 +4,8 @@
 // session) costs the deadline and no more.
 #include "runtime/internal/a11y_registry_wait.h"
 
+#include "runtime/internal/main_loop_turn.h"
+
 #include <gio/gio.h>
 #include <glib.h>
 
@@ -18,23 +20,6 @@ void takeInPendingWork()
 {
     for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
     }
-}
-
-gboolean onWake(gpointer woke)
-{
-    *static_cast<bool *>(woke) = true;
-    return G_SOURCE_REMOVE;
-}
-
-// Handles what the main loop has ready, or waits for it until untilUs at the latest.
-void turnMainLoop(gint64 untilUs)
-{
-    bool woke = false;
-    gint64 leftMs = std::max<gint64>((untilUs - g_get_monotonic_time() + 999) / 1000, 0);
-    guint wake = g_timeout_add(guint(leftMs), onWake, &woke);
-    g_main_context_iteration(nullptr, TRUE);
-    if (!woke)
-        g_source_remove(wake);
 }
 
 // One step on its way: a connection being made or a question being answered. A step given up at the deadline
@@ -134,7 +119,7 @@ private:
                 g_cancellable_cancel(cancel_);   // which may even run inside this call
                 return false;
             }
-            turnMainLoop(deadlineUs_);
+            turnMainLoopUntil(deadlineUs_);
         }
         return true;
     }

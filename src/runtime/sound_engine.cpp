@@ -76,8 +76,8 @@ struct Engine {
     std::condition_variable wake;
     bool watchdogQuit = false;
     bool manualWatchdog = false;
-    bool noDevice = false;
-    void (*playObserver)(int64_t handle) = nullptr;   // tests: told of every voice that starts        // tests: opening the playback device fails as with none present
+    bool noDevice = false;                            // tests: opening the playback device fails as with none present
+    void (*playObserver)(int64_t handle) = nullptr;   // tests: told of every voice that starts
     std::optional<int64_t> idleSince;   // tick count of the first idle wake-up
 };
 

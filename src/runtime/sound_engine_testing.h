@@ -17,10 +17,10 @@ bool snd_device_paused();                      // the watchdog (or snd_init) pau
 int64_t snd_voices_in_use();                   // after reclaiming the voices that ended by themselves
 std::vector<int64_t> snd_live_handles();       // every live sound, in no particular order
 void snd_reset_for_tests();                    // snd_shutdown, then forget the first init and the decoders
-void snd_simulate_no_device(bool none);
+void snd_simulate_no_device(bool none);        // snd_init finds no playback device (as when none is present)
 // Called (on the calling thread, no lock held) each time snd_play starts a voice: a test can render the very
 // first samples the player hears from it.
-void snd_set_play_observer(void (*observer)(int64_t handle));        // snd_init finds no playback device (as when none is present)
+void snd_set_play_observer(void (*observer)(int64_t handle));
 
 struct SndSoundInfo {
     int32_t pcm_bytes;

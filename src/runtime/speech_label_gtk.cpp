@@ -16,6 +16,8 @@
 // is left up a little longer.
 #include "runtime/internal/speech_label_gtk.h"
 
+#include "runtime/internal/main_loop_turn.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -91,23 +93,6 @@ void queueLine(int64_t gadget, SpeechLabel &s, const std::string &text)
         s.timer = g_timeout_add(guint(SPEECH_GAP_MS - sinceMs), showNextLine, timerData(gadget));
 }
 
-gboolean onWake(gpointer woke)
-{
-    *static_cast<bool *>(woke) = true;
-    return G_SOURCE_REMOVE;
-}
-
-// Handles what the main loop has ready, or waits for it until untilUs at the latest.
-void turnMainLoop(gint64 untilUs)
-{
-    bool woke = false;
-    gint64 leftMs = std::max<gint64>((untilUs - g_get_monotonic_time() + 999) / 1000, 0);
-    guint wake = g_timeout_add_full(G_PRIORITY_LOW, guint(leftMs), onWake, &woke, nullptr);
-    g_main_context_iteration(nullptr, TRUE);
-    if (!woke)
-        g_source_remove(wake);
-}
-
 } // namespace
 
 GtkWidget *speech_label_create(int64_t gadget, const std::string &text)
@@ -175,6 +160,6 @@ void speech_label_finish(int64_t maxMs)
         gint64 nowUs = g_get_monotonic_time();
         if ((!waiting && nowUs >= untilUs) || nowUs >= endUs)
             return;
-        turnMainLoop(std::min(waiting ? endUs : untilUs, endUs));
+        turnMainLoopUntil(std::min(waiting ? endUs : untilUs, endUs));
     }
 }

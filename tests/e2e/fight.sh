@@ -10,10 +10,4 @@ said "fists" && pass "Orca said \"fists\"" || fail "Orca never said \"fists\""
 said "pusher damage: 2 HP. Range: 8 squares. Push amount: 8 squares." && pass "Orca read the pusher's line" \
     || fail "Orca never read the pusher's line"
 said "1 kills" && pass "Orca said \"1 kills\"" || fail "Orca never said \"1 kills\""
-if [ $FAILS -ne 0 ]; then
-    echo "--- Orca spoke:"; printf '%s\n' "$spoken"
-    echo "--- game log:"; cat "$E2E_ROOT/play/game.log"
-    echo "--- session log:"; tail -30 "$E2E_ROOT/session.log"
-fi
-[ -n "${KEEP:-}" ] || rm -rf "$E2E_ROOT"
-finish
+end_of_play

@@ -6,10 +6,4 @@
 source "$(dirname "$0")/support/lib.sh"
 play_under_orca "$(realpath "$1")" "$2" store_driver.py
 [ $DRIVER_RC -eq 0 ] && pass "the store went as it should" || fail "the driver reported failures (exit $DRIVER_RC)"
-if [ $FAILS -ne 0 ]; then
-    echo "--- Orca spoke:"; sed -n "s/.*SPEECH OUTPUT: '\(.*\)'{.*/\1/p" "$E2E_ROOT/orca/speech.log"
-    echo "--- game log:"; cat "$E2E_ROOT/play/game.log"
-    echo "--- session log:"; tail -30 "$E2E_ROOT/session.log"
-fi
-[ -n "${KEEP:-}" ] || rm -rf "$E2E_ROOT"
-finish
+end_of_play

@@ -14,8 +14,8 @@ import sys
 import tempfile
 import time
 
-from game_driver import Checks, OrcaSpeech, enter_game, exit_from_main_menu, focused_in, heard_since, main_menu, \
-    press, start_program, wait_for, xdo
+from game_driver import Checks, OrcaSpeech, exit_from_main_menu, focused_in, heard_since, main_menu, press, \
+    start_in_game, wait_for, xdo
 
 GAME, RESULTS, BUILD = sys.argv[1], sys.argv[2], sys.argv[3]
 check = Checks(RESULTS)
@@ -46,15 +46,7 @@ def settings_playtime():
 
 
 sound_s = death_sound_seconds()
-started = start_program(GAME, check)
-if started is None:
-    check.exit()
-game, win, app = started
-if main_menu(app) is None:
-    check(False, "the main menu has the focus")
-    game.kill()
-    check.exit()
-enter_game(app, orca, check)
+game, win, app = start_in_game(GAME, orca, check)
 game_started = time.time()   # the game ran by now: C had its answer
 
 # The enemy comes ten seconds after the start, walks to the player and strikes every 1.5 s for 1 to 5. H now and

@@ -9,23 +9,13 @@ import re
 import sys
 import time
 
-from game_driver import Checks, OrcaSpeech, answer, enter_game, fight_until_kill, leave_by_exit, main_menu, press, \
-    start_program
+from game_driver import Checks, OrcaSpeech, answer, fight_until_kill, leave_by_exit, press, start_in_game
 
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 check = Checks(RESULTS)
 orca = OrcaSpeech()
 
-started = start_program(GAME, check)
-if started is None:
-    check.exit()
-game, win, app = started
-menu = main_menu(app)
-check(menu is not None, "the main menu has the focus")
-if menu is None:
-    game.kill()
-    check.exit()
-enter_game(app, orca, check)
+game, win, app = start_in_game(GAME, orca, check)
 
 answer(orca, check, ["1"], "fists", "1 wields the fists")
 answer(orca, check, ["q"], "fists damage: 5 HP. Range: 3 squares", "Q tells the fists' damage and range")

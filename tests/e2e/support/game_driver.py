@@ -231,6 +231,22 @@ def enter_game(app, orca, check):
     return ready is not None
 
 
+def start_in_game(game_path, orca, check):
+    """Starts the game, checks that the main menu has the focus and enters a game; (process, window, app) once the
+    game runs. Ends the driver after the failed checks when the program or its menu never came."""
+    started = start_program(game_path, check)
+    if started is None:
+        check.exit()
+    game, win, app = started
+    menu = main_menu(app)
+    check(menu is not None, "the main menu has the focus")
+    if menu is None:
+        game.kill()
+        check.exit()
+    enter_game(app, orca, check)
+    return game, win, app
+
+
 def fight_until_kill(orca, check, kills=1, seconds=75):
     """Bursts of the wielded weapon, K after each, until K reports the kills; True when it did. The enemy comes ten
     seconds after the program started, anywhere on the board, and walks towards the player."""

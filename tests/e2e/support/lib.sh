@@ -66,8 +66,9 @@ expect() {
     [ "$got" -eq "$want" ] && pass "spoken $want time(s): $line" || fail "spoken $got time(s), wanted $want: $line"
 }
 
-# Plays the game $1 under Orca, driven by the Python driver $3 of support/, in a fresh HOME and from a folder of
-# its own (it finds the sound data beside its binary); skips the test when the build $2 has no sound data.
+# Plays the game $1 under Orca, driven by the Python driver $3 of support/ (further arguments go to the driver
+# after the game and its results file), in a fresh HOME and from a folder of its own (it finds the sound data
+# beside its binary); skips the test when the build $2 has no sound data.
 # Prints the driver's checks and sets DRIVER_RC (its exit code) and spoken (what Orca said).
 play_under_orca() {
     [ -f "$(realpath "$2")/sounds.dat" ] || { echo "SKIP: no sounds.dat in $2"; exit 0; }
@@ -76,8 +77,20 @@ play_under_orca() {
     cd "$E2E_ROOT/play" || exit 1
     : >"$E2E_ROOT/results.txt"
     SESSION_ROOT=$E2E_ROOT WM=openbox ORCA_WAIT=1 bash "$E2E_DIR/orca-session.sh" "$E2E_ROOT/orca" \
-        $PY "$E2E_DIR/$3" "$1" "$E2E_ROOT/results.txt" >"$E2E_ROOT/session.log" 2>&1
+        $PY "$E2E_DIR/$3" "$1" "$E2E_ROOT/results.txt" "${@:4}" >"$E2E_ROOT/session.log" 2>&1
     DRIVER_RC=$?
     cat "$E2E_ROOT/results.txt"
     spoken=$(orca_spoke "$E2E_ROOT/orca")
+}
+
+# The end of a test run by play_under_orca: after a failure, what Orca said and what the game and the session
+# logged; the folders go (unless KEEP is set), and the count of failures is the exit code.
+end_of_play() {
+    if [ $FAILS -ne 0 ]; then
+        echo "--- Orca spoke:"; printf '%s\n' "$spoken"
+        echo "--- game log:"; cat "$E2E_ROOT/play/game.log"
+        echo "--- session log:"; tail -30 "$E2E_ROOT/session.log"
+    fi
+    [ -n "${KEEP:-}" ] || rm -rf "$E2E_ROOT"
+    finish
 }

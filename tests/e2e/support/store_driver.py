@@ -11,8 +11,8 @@ import re
 import sys
 import time
 
-from game_driver import Checks, OrcaSpeech, answer, enter_game, fight_until_kill, focused_in, heard_since, \
-    leave_by_exit, main_menu, press, selected_row, start_program, wait_for, xdo
+from game_driver import Checks, OrcaSpeech, answer, fight_until_kill, focused_in, heard_since, leave_by_exit, \
+    main_menu, press, selected_row, start_in_game, wait_for, xdo
 
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 check = Checks(RESULTS)
@@ -45,15 +45,7 @@ def step(keys, lines, what, timeout=6.0):
     return ok
 
 
-started = start_program(GAME, check)
-if started is None:
-    check.exit()
-game, win, app = started
-if main_menu(app) is None:
-    check(False, "the main menu has the focus")
-    game.kill()
-    check.exit()
-enter_game(app, orca, check)
+game, win, app = start_in_game(GAME, orca, check)
 
 # Money: a kill pays 5 to 10 dollars.
 press("7")
