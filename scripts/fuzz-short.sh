@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds every fuzz target (fuzz/fuzz_*.cpp) and runs each one for a short while; stops at the first crash.
+# Builds every fuzz target (fuzz/fuzz_*.cpp) and runs each one for a short while; stops at the first crash, memory
+# error or undefined behaviour, and then fails.
 #   scripts/fuzz-short.sh [BUILD_DIR] [SECONDS]      defaults: build-fuzz in the source folder, 30 s per target
 # Needs clang with libFuzzer (scripts/install-deps.sh --test). The corpus grows in BUILD_DIR/fuzz-corpus/NAME
 # from run to run; fuzz/corpus/NAME, when present, is read as extra seeds.
@@ -37,6 +38,9 @@ fi
 
 # Leaks inside the Debian libraries are not ours to find (fuzz/lsan.supp says which and why).
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Undefined behaviour ends the run as a crash does, with its input saved (the targets are built not to go on past
+# it; halt_on_error holds for any check that could still go on), and says where it happened.
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 for name in "${names[@]}"; do
     corpus="$build/fuzz-corpus/$name"
     mkdir -p "$corpus"

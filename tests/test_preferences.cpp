@@ -444,50 +444,94 @@ TEST_F(Preferences, ASaveRemovesWhatKilledSavesLeftBehindAndNothingElse)
 // moments, most of them in the middle of a save. After every kill the file holds the last total that process saw
 // saved, or the one it was saving; the next save clears away the dead one's half-made file, so at most that one
 // lies beside the settings file, and none once a save has run. CRV_CRASH_KILLS sets the number of kills (50).
+// Every fifth process (the first among them) has its first save held up after it made its new file, and is killed
+// there: however fast or slow the machine, those kills land in the middle of a save, leave the old total in the
+// file and the half-made file beside it, and the save of the process after them must clear that file away.
 TEST_F(Preferences, KilledMidSaveTheFileKeepsTheOldOrTheNewTotalAndNoDebrisStays)
 {
     const char *killsText = std::getenv("CRV_CRASH_KILLS");
     const int kills = killsText ? std::atoi(killsText) : 50;
+    ASSERT_GT(kills, 0);
     ASSERT_TRUE(savePlaytime(path, 0));
     std::mt19937 draws(20261213);
     std::uniform_int_distribution<int> delayUs(0, 20000);
 
     int64_t saved = 0;   // the last total the killed process saw on the disk
-    int torn = 0, lost = 0, killedMidSave = 0;
+    int torn = 0, lost = 0, killedMidSave = 0, heldKills = 0;
     size_t mostDebris = 0;
+    std::vector<std::string> leftByLastKill;   // half-made files the previous kill left
     for (int round = 0; round < kills; ++round) {
-        ChildProcess saver({SETTINGS_SAVER, dir});
+        const bool held = round % 5 == 0;
+        std::vector<std::string> argv{SETTINGS_SAVER, dir};
+        if (held)
+            argv.push_back("hold");
+        ChildProcess saver(argv);
         ASSERT_TRUE(saver.started());
-        std::string line = saver.readLine(20000);   // the first save is done: from now on it saves in a loop
+        std::string line = saver.readLine(20000);
         ASSERT_FALSE(line.empty()) << "round " << round;
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(draws)));
+        std::string ownPrefix;   // held: the start of the names of its half-made files
+        if (held) {
+            ASSERT_EQ(line.rfind("pid ", 0), 0u) << "round " << round << ": " << line;
+            ownPrefix = "crv.ini.saving-" + line.substr(4) + "-";
+            line.clear();   // it finishes no save
+            // A save clears stale files away before it makes its own: once its own is there, that is done.
+            bool making = false;
+            for (int waitedMs = 0; waitedMs < 20000 && !making; ++waitedMs) {
+                for (const std::string &name : filesInDir())
+                    making = making || name.rfind(ownPrefix, 0) == 0;
+                if (!making)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(making) << "round " << round << ": no " << ownPrefix << "* appeared";
+        } else {
+            // The first save is done: from now on it saves in a loop.
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs(draws)));
+        }
+        // A save has run since the previous kill: what that kill left must be gone.
+        for (const std::string &name : leftByLastKill) {
+            EXPECT_FALSE(contents(dir + "/" + name).has_value())
+                << "round " << round << ": " << name << " stayed through the next process's save";
+        }
         saver.signal(SIGKILL);
         EXPECT_EQ(saver.wait(), -1);
         for (; !line.empty(); line = saver.readLine(1000))
             saved = std::atoll(line.c_str());
+        if (held) {
+            EXPECT_EQ(saver.readLine(1000), "") << "round " << round << ": a held save was finished";
+        }
 
         std::string text = fileText(path);
-        if (text == mark + "playtime = " + std::to_string(saved) + "\r\n" ||
-            text == mark + "playtime = " + std::to_string(saved + 1) + "\r\n") {
+        const bool old = text == mark + "playtime = " + std::to_string(saved) + "\r\n";
+        if (old || (!held && text == mark + "playtime = " + std::to_string(saved + 1) + "\r\n")) {
             saved = loadPlaytime(path);
         } else {
             (text.rfind(mark + "playtime = ", 0) == 0 ? lost : torn) += 1;
-            ADD_FAILURE() << "round " << round << ": " << saved << " saved, the file holds: " << text;
+            ADD_FAILURE() << "round " << round << (held ? " (held)" : "") << ": " << saved
+                          << " saved, the file holds: " << text;
             saved = loadPlaytime(path);
         }
         std::vector<std::string> names = filesInDir();
-        size_t debris = names.size() - 1;
+        leftByLastKill.clear();
+        for (const std::string &name : names)
+            if (name != "crv.ini")
+                leftByLastKill.push_back(name);
+        size_t debris = leftByLastKill.size();
         killedMidSave += debris > 0;   // (only the last process's half-made file can be there)
         mostDebris = std::max(mostDebris, debris);
         EXPECT_LE(debris, 1u) << "round " << round << ": " << ::testing::PrintToString(names);
         EXPECT_TRUE(std::find(names.begin(), names.end(), "crv.ini") != names.end()) << "round " << round;
+        if (held) {
+            ++heldKills;
+            EXPECT_TRUE(debris == 1 && leftByLastKill[0].rfind(ownPrefix, 0) == 0)
+                << "round " << round << ": a kill mid-save left " << ::testing::PrintToString(names);
+        }
     }
     ASSERT_TRUE(savePlaytime(path, saved + 1));   // the next run of the game saves
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"crv.ini"});
     EXPECT_EQ(fileText(path), mark + "playtime = " + std::to_string(saved + 1) + "\r\n");
-    std::printf("%d kills (%d of them mid-save): %d torn, %d lost, at most %zu stray file(s) after a kill, "
-                "total %lld\n",
-                kills, killedMidSave, torn, lost, mostDebris, static_cast<long long>(saved + 1));
+    std::printf("%d kills (%d of them mid-save, %d held there): %d torn, %d lost, at most %zu stray file(s) after a "
+                "kill, total %lld\n",
+                kills, killedMidSave, heldKills, torn, lost, mostDebris, static_cast<long long>(saved + 1));
 }
 
 } // namespace
