@@ -340,8 +340,8 @@ TEST_F(HttpTest, ADownloadToAFileThatCannotBeCreatedContactsNobody)
     EXPECT_EQ(downloadFile("", folder + "/x"), 0);
 }
 
-// HTTPS: a certificate signed by a trusted authority is accepted; a self-signed one, or one signed by an authority
-// the system does not know, is refused.
+// HTTPS: a certificate signed by a trusted authority is accepted; a self-signed one, one signed by an authority the
+// system does not know, or one for another name, is refused, and the error says which (libcurl's words).
 class HttpsTest : public HttpTest {
 protected:
     void SetUp() override
@@ -386,6 +386,8 @@ TEST_F(HttpsTest, ACertificateOfATrustedAuthorityIsAcceptedAndOthersAreRefused)
     Answer a = fetch(HTTP_GET, goodBase + "/CRVversion.txt");
     EXPECT_EQ(a.status, "0");
     EXPECT_EQ(a.body, "");
+    EXPECT_NE(a.error.find("SSL certificate problem: unable to get local issuer certificate"), std::string::npos)
+        << a.error;
     EXPECT_EQ(downloadFile(goodBase + "/CRVversion.txt", folder + "/v.txt"), 0);
 
     http_use_ca_file(folder + "/ca.pem");
@@ -397,11 +399,18 @@ TEST_F(HttpsTest, ACertificateOfATrustedAuthorityIsAcceptedAndOthersAreRefused)
     // The right name, no authority behind it.
     a = fetch(HTTP_GET, selfBase + "/CRVversion.txt");
     EXPECT_EQ(a.status, "0");
-    EXPECT_NE(a.error, "");
+    EXPECT_NE(a.error.find("SSL certificate problem: self-signed certificate"), std::string::npos) << a.error;
     EXPECT_EQ(downloadFile(selfBase + "/CRVversion.txt", folder + "/v.txt"), 0);
     // A trusted certificate for another name.
     a = fetch(HTTP_GET, "https://localhost:" + goodBase.substr(goodBase.rfind(':') + 1) + "/CRVversion.txt");
     EXPECT_EQ(a.status, "0");
+    EXPECT_NE(a.error.find("no alternative certificate subject name matches"), std::string::npos) << a.error;
+
+    // The self-signed server answers once its own certificate is trusted: what refused it was the certificate.
+    http_use_ca_file(folder + "/self.pem");
+    a = fetch(HTTP_GET, selfBase + "/CRVversion.txt");
+    EXPECT_EQ(a.status, "200") << a.error;
+    EXPECT_EQ(a.body, "secure 1.1.1\n");
 }
 
 } // namespace

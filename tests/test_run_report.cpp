@@ -4,6 +4,7 @@
 #include "runtime/files.h"
 #include "runtime/http.h"
 #include "structs/game_state.h"
+#include "support/child_process.h"
 #include "support/test_http_server.h"
 #include "web/project_server.h"
 #include "web/run_report.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <pwd.h>
+#include <regex>
 #include <unistd.h>
 
 namespace {
@@ -171,10 +173,29 @@ TEST_F(RunReportTest, WithoutAServerNothingIsAskedAndTheCountStays)
     EXPECT_EQ(server.requests()[0].path, "/projects/run.php");
 }
 
+// A game built as it comes names no server, so it makes no request at all: the build setting's default, where the
+// build declares it, is empty.
+TEST(ServerSetting, AGameBuiltAsItComesNamesNoServer)
+{
+    const std::string build = readWholeFile(std::string(CRV_SOURCE_DIR) + "/CMakeLists.txt");
+    const std::regex declaration(R"re(\bset\(CRV_SERVER_URL\s+"([^"]*)"\s+CACHE\s+STRING)re");
+    std::smatch declared;
+    ASSERT_TRUE(std::regex_search(build, declared, declaration))
+        << "the build no longer declares CRV_SERVER_URL as this test reads it";
+    EXPECT_EQ(declared[1].str(), "") << "a game built as it comes would contact this server";
+}
+
 TEST_F(RunReportTest, TheServerIsTheBuildSettingUnlessTheEnvironmentNamesOne)
 {
+    // This build's setting, as its cache holds it (a distributor's build may name a server).
+    const std::string cache = readWholeFile(std::string(CRV_BINARY_DIR) + "/CMakeCache.txt");
+    std::smatch setting;
+    ASSERT_TRUE(std::regex_search(cache, setting, std::regex(R"((^|\n)CRV_SERVER_URL:STRING=([^\n]*))")));
+    std::string built = setting[2].str();
+    while (!built.empty() && built.back() == '/')
+        built.pop_back();
     unsetenv("CRV_SERVER_URL");
-    EXPECT_EQ(web_server_url(), CRV_TEST_BUILT_SERVER_URL);
+    EXPECT_EQ(web_server_url(), built);
     useServer("https://games.example.org:8443//");
     EXPECT_EQ(web_server_url(), "https://games.example.org:8443");
     useServer("");

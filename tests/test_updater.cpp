@@ -61,7 +61,7 @@ protected:
         installation = place + "/corvanta";
         downloads = root + "/downloads";
         fs::create_directories(downloads);
-        ASSERT_TRUE(unpackRelease(releaseItems("old"), installation));
+        ASSERT_TRUE(unpackRelease(releaseItems("1.1.1"), installation));
         ASSERT_TRUE(writeWholeFile(installation + "/old-only.txt", "a file the new release does not have\n"));
     }
     void TearDown() override { removeTree(root); }
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(UpdaterTest, OnlyTheRightKeyOverTheWholeArchiveMakesAGoodSignature)
 {
-    const std::string archive = makeZip(releaseItems("new"));
+    const std::string archive = makeZip(releaseItems("1.2.0"));
     const std::string signature = update_sign(bytesOf(archive), secretKey);
     ASSERT_EQ(signature.size(), 128u);
     std::string damaged = archive;
@@ -130,18 +130,18 @@ TEST_F(UpdaterTest, OnlyTheRightKeyOverTheWholeArchiveMakesAGoodSignature)
 TEST_F(UpdaterTest, EveryEntryIsCheckedBeforeAnythingIsWritten)
 {
     auto with = [](std::vector<ZipItem> extra) {
-        std::vector<ZipItem> items = releaseItems("new");
+        std::vector<ZipItem> items = releaseItems("1.2.0");
         items.insert(items.end(), extra.begin(), extra.end());
         return makeZip(items);
     };
     auto without = [](const std::string &name) {
-        std::vector<ZipItem> items = releaseItems("new");
+        std::vector<ZipItem> items = releaseItems("1.2.0");
         std::erase_if(items, [&](const ZipItem &i) { return i.name == name; });
         return makeZip(items);
     };
-    std::vector<ZipItem> unrunnable = releaseItems("new");
+    std::vector<ZipItem> unrunnable = releaseItems("1.2.0");
     unrunnable[0].mode = 0100644;
-    const std::string good = makeZip(releaseItems("new"));
+    const std::string good = makeZip(releaseItems("1.2.0"));
     std::string flipped = good;   // a bit of the game's packed data: its checksum no longer matches
     flipped[30 + std::string("corvanta").size() + 10] ^= 0x20;
     std::string lyingSize = good;  // the game's unpacked size, in both headers, one byte more
@@ -191,7 +191,7 @@ TEST_F(UpdaterTest, EveryEntryIsCheckedBeforeAnythingIsWritten)
     UpdateArchive archive;
     std::string why;
     ASSERT_TRUE(update_archive_load(archivePath(), signaturePath(), publicKey, archive, why)) << why;
-    ASSERT_EQ(archive.entries.size(), releaseItems("new").size());
+    ASSERT_EQ(archive.entries.size(), releaseItems("1.2.0").size());
     EXPECT_EQ(archive.entries[0].name, "corvanta");
     EXPECT_TRUE(archive.entries[0].executable);
     EXPECT_FALSE(archive.entries[3].executable);   // crv-version.txt
@@ -214,7 +214,7 @@ TEST_F(UpdaterTest, AReleaseSaysItsVersionAndOnlyALaterOneIsNewer)
         {"far too long", std::string(65, '1'), nullptr},
     };
     for (const Held &h : held) {
-        std::vector<ZipItem> items = releaseItems("new");
+        std::vector<ZipItem> items = releaseItems("1.2.0");
         for (ZipItem &item : items)
             if (item.name == RELEASE_VERSION_FILE)
                 item.data = h.text;
@@ -245,14 +245,14 @@ TEST_F(UpdaterTest, AReleaseSaysItsVersionAndOnlyALaterOneIsNewer)
 
 TEST_F(UpdaterTest, AGoodArchiveReplacesTheWholeInstallation)
 {
-    publish(makeZip(releaseItems("new")), secretKey);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
     std::string why;
     ASSERT_TRUE(update_install(plan(), why)) << why;
     const auto now = snapshot(installation);
-    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "new\n");
-    EXPECT_EQ(readWholeFile(installation + "/data/sounds.dat"), std::string(5000, 's') + "new");
+    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "1.2.0\n");
+    EXPECT_EQ(readWholeFile(installation + "/data/sounds.dat"), std::string(5000, 's') + "1.2.0");
     EXPECT_EQ(now.count("old-only.txt"), 0u) << "the installation is the release, nothing more";
-    EXPECT_EQ(now.size(), releaseItems("new").size());
+    EXPECT_EQ(now.size(), releaseItems("1.2.0").size());
     struct stat st{};
     ASSERT_EQ(stat((installation + "/corvanta").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
@@ -264,10 +264,10 @@ TEST_F(UpdaterTest, AGoodArchiveReplacesTheWholeInstallation)
 TEST_F(UpdaterTest, ABadArchiveLeavesTheInstallationAsItWas)
 {
     const auto before = snapshot(installation);
-    const std::string good = makeZip(releaseItems("new"));
-    std::vector<ZipItem> escaping = releaseItems("new");
+    const std::string good = makeZip(releaseItems("1.2.0"));
+    std::vector<ZipItem> escaping = releaseItems("1.2.0");
     escaping.push_back({"../escaped.txt", "written beside the installation"});
-    std::vector<ZipItem> linking = releaseItems("new");
+    std::vector<ZipItem> linking = releaseItems("1.2.0");
     linking.insert(linking.begin() + 4, {"data/up", "../..", 0120777});
     linking.push_back({"data/up/escaped.txt", "written through the link"});
     struct Case { const char *name; std::string archive, key; };
@@ -288,9 +288,56 @@ TEST_F(UpdaterTest, ABadArchiveLeavesTheInstallationAsItWas)
     }
 }
 
+// The updater does not take the game's word for the version: a genuinely signed release that is not later than the
+// installed one (its version file says which) is refused, and so is any release when the installed version is
+// unknown.
+TEST_F(UpdaterTest, OnlyAReleaseLaterThanTheInstalledOneIsInstalled)
+{
+    struct Case { const char *name, *archived; const char *installed; const char *why; };
+    const Case cases[] = {
+        {"the installed release again", "1.1.1", "1.1.1\n", "not later than the installed version 1.1.1"},
+        {"an older release", "1.0.9", "1.1.1\n", "not later than the installed version 1.1.1"},
+        {"the same version written longer", "1.1.1.0", "1.1.1\n", "not later"},
+        {"a release that is no version", "latest", "1.1.1\n", "not later"},
+        {"an installation without a version", "1.2.0", nullptr, "installed version is unknown"},
+        {"an installation whose version file is empty", "1.2.0", "", "installed version is unknown"},
+    };
+    for (const Case &c : cases) {
+        removeTree(installation);
+        ASSERT_TRUE(unpackRelease(releaseItems("1.1.1"), installation));
+        if (c.installed)
+            ASSERT_TRUE(writeWholeFile(installation + "/" + RELEASE_VERSION_FILE, c.installed));
+        else
+            ASSERT_TRUE(fs::remove(installation + "/" + RELEASE_VERSION_FILE));
+        const auto before = snapshot(installation);
+        publish(makeZip(releaseItems(c.archived)), secretKey);
+        std::string why;
+        EXPECT_FALSE(update_install(plan(), why)) << c.name;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(snapshot(installation), before) << c.name;
+        EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"}) << c.name;
+    }
+    // A link in the version file's place is no version file.
+    removeTree(installation);
+    ASSERT_TRUE(unpackRelease(releaseItems("1.1.1"), installation));
+    ASSERT_TRUE(writeWholeFile(root + "/elsewhere.txt", "1.1.1\n"));
+    ASSERT_TRUE(fs::remove(installation + "/" + RELEASE_VERSION_FILE));
+    ASSERT_EQ(symlink((root + "/elsewhere.txt").c_str(), (installation + "/" + RELEASE_VERSION_FILE).c_str()), 0);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
+    std::string why;
+    EXPECT_FALSE(update_install(plan(), why));
+    EXPECT_NE(why.find("installed version is unknown"), std::string::npos) << why;
+    // The next version up is installed.
+    removeTree(installation);
+    ASSERT_TRUE(unpackRelease(releaseItems("1.1.1"), installation));
+    publish(makeZip(releaseItems("1.1.2")), secretKey);
+    EXPECT_TRUE(update_install(plan(), why)) << why;
+    EXPECT_EQ(readWholeFile(installation + "/" + RELEASE_VERSION_FILE), "1.1.2\n");
+}
+
 TEST_F(UpdaterTest, AFolderThatIsNotASelfUpdatingInstallationIsNeverReplaced)
 {
-    publish(makeZip(releaseItems("new")), secretKey);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
     ASSERT_TRUE(fs::remove(installation + "/" + INSTALLATION_MARKER));
     const auto before = snapshot(installation);
     std::string why;
@@ -306,7 +353,7 @@ TEST_F(UpdaterTest, AFolderThatIsNotASelfUpdatingInstallationIsNeverReplaced)
 // user (when the tests run as the administrator, for whom no permission is an obstacle) in a process of its own.
 TEST_F(UpdaterTest, AnInstallationThePlayerCannotWriteIsUpdatedByTheSystem)
 {
-    publish(makeZip(releaseItems("new")), secretKey);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
     const auto before = snapshot(installation);
     for (const std::string &path : {root, downloads, archivePath(), signaturePath()})
         chmod(path.c_str(), fs::is_directory(path) ? 0755 : 0644);
@@ -370,12 +417,12 @@ protected:
 
 TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
 {
-    publish(makeZip(releaseItems("new")), secretKey);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
     ASSERT_TRUE(writeWholeFile(downloads + "/" + UPDATE_REFUSAL_FILE, "an earlier refusal\n"));
     EXPECT_EQ(runGame(), 0);
-    EXPECT_EQ(waitForStart(), "new started in " + downloads + "\n");
-    EXPECT_EQ(readWholeFile(seenAtEnd), "old\n") << "the updater did not wait for the game to end";
-    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "new\n");
+    EXPECT_EQ(waitForStart(), "1.2.0 started in " + downloads + "\n");
+    EXPECT_EQ(readWholeFile(seenAtEnd), "1.1.1\n") << "the updater did not wait for the game to end";
+    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "1.2.0\n");
     EXPECT_FALSE(fs::exists(archivePath()));
     EXPECT_FALSE(fs::exists(signaturePath()));
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
@@ -384,10 +431,10 @@ TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
 
 TEST_F(UpdaterProgramTest, ARefusedArchiveChangesNothingAndTheOldGameStartsAgain)
 {
-    publish(makeZip(releaseItems("new")), otherSecretKey);
+    publish(makeZip(releaseItems("1.2.0")), otherSecretKey);
     const auto before = snapshot(installation);
     EXPECT_EQ(runGame(), 0);
-    EXPECT_EQ(waitForStart(), "old started in " + downloads + "\n");
+    EXPECT_EQ(waitForStart(), "1.1.1 started in " + downloads + "\n");
     EXPECT_EQ(snapshot(installation), before);
     EXPECT_TRUE(fs::exists(archivePath())) << "a refused download is left for the player to look into";
     // The reason, for the game started again to tell the player: one line.
@@ -396,15 +443,37 @@ TEST_F(UpdaterProgramTest, ARefusedArchiveChangesNothingAndTheOldGameStartsAgain
     EXPECT_EQ(reason.find('\n'), reason.size() - 1) << reason;
 }
 
+// The working folder may be writable by others: links planted where the reason is written lead nowhere.
+TEST_F(UpdaterProgramTest, TheReasonForARefusalIsNeverWrittenThroughALink)
+{
+    publish(makeZip(releaseItems("1.2.0")), otherSecretKey);
+    const std::string note = downloads + "/" + UPDATE_REFUSAL_FILE;
+    const std::string partVictim = root + "/victim-of-the-part.txt", noteVictim = root + "/victim-of-the-note.txt";
+    ASSERT_TRUE(writeWholeFile(partVictim, "the player's own file\n"));
+    ASSERT_TRUE(writeWholeFile(noteVictim, "another file of the player's\n"));
+    ASSERT_EQ(symlink(partVictim.c_str(), (note + ".part").c_str()), 0);
+    ASSERT_EQ(symlink(noteVictim.c_str(), note.c_str()), 0);
+    EXPECT_EQ(runGame(), 0);
+    EXPECT_EQ(waitForStart(), "1.1.1 started in " + downloads + "\n");
+    EXPECT_EQ(readWholeFile(partVictim), "the player's own file\n");
+    EXPECT_EQ(readWholeFile(noteVictim), "another file of the player's\n");
+    // The note is a file of its own in the link's place, with the reason in it.
+    struct stat st{};
+    ASSERT_EQ(lstat(note.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(readWholeFile(note).find("signature"), std::string::npos) << readWholeFile(note);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(note + ".part")));
+}
+
 // Started from the installation's own folder, the game comes back in the new installation, not the removed one.
 TEST_F(UpdaterProgramTest, AGameStartedInsideItsInstallationComesBackInTheNewOne)
 {
-    publish(makeZip(releaseItems("new")), secretKey);
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
     fs::rename(archivePath(), installation + "/" + UPDATE_ARCHIVE_FILE);
     fs::rename(signaturePath(), installation + "/" + UPDATE_SIGNATURE_FILE);
     downloads = installation;
     EXPECT_EQ(runGame(), 0);
-    EXPECT_EQ(waitForStart(), "new started in " + installation + "\n");
+    EXPECT_EQ(waitForStart(), "1.2.0 started in " + installation + "\n");
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
 }
 
@@ -420,7 +489,7 @@ TEST_F(UpdaterProgramTest, TheUpdaterTakesNoArguments)
 TEST_F(UpdaterTest, AnArchivePackedByTheBuildIsRead)
 {
     const std::string release = root + "/release";
-    ASSERT_TRUE(unpackRelease(releaseItems("packed"), release));
+    ASSERT_TRUE(unpackRelease(releaseItems("1.3.0"), release));
     ASSERT_EQ(runShell("cd " + shellQuote(release) + " && " + shellQuote(CRV_CMAKE) + " -E tar cf " +
                        shellQuote(archivePath()) + " --format=zip corvanta crv-updater crv-installation.txt "
                        "crv-version.txt data"), 0);
@@ -446,7 +515,7 @@ TEST_F(UpdaterTest, TheSigningToolSignsWhatTheUpdaterAccepts)
     EXPECT_NE(again.wait(), 0);
     EXPECT_EQ(readWholeFile(key), secretBefore);
 
-    ASSERT_TRUE(writeWholeFile(archivePath(), makeZip(releaseItems("new"))));
+    ASSERT_TRUE(writeWholeFile(archivePath(), makeZip(releaseItems("1.2.0"))));
     ChildProcess sign({CRV_SIGN, "sign", key, archivePath()});
     ASSERT_EQ(sign.wait(), 0);
     UpdateArchive archive;

@@ -394,6 +394,19 @@ bool update_archive_load(const std::string &archivePath, const std::string &sign
     return true;
 }
 
+bool update_version_in_text(std::string text, std::string &version)
+{
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (text.empty() || text.size() > 64 || !printable)
+        return false;
+    version = text;
+    return true;
+}
+
 bool update_archive_version(const UpdateArchive &archive, std::string &version, std::string &why)
 {
     for (const UpdateEntry &e : archive.entries) {
@@ -402,17 +415,10 @@ bool update_archive_version(const UpdateArchive &archive, std::string &version, 
         std::string text;
         if (!update_archive_unpack_entry(archive, e, &text, why))
             return false;
-        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-            text.erase(0, 3);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                                 text.back() == '\t'))
-            text.pop_back();
-        const bool printable = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-        if (text.empty() || text.size() > 64 || !printable) {
+        if (!update_version_in_text(text, version)) {
             why = std::string("the release's ") + RELEASE_VERSION_FILE + " holds no version";
             return false;
         }
-        version = text;
         return true;
     }
     why = std::string("the archive is not a release of the game: it has no ") + RELEASE_VERSION_FILE;

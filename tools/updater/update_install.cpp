@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <ftw.h>
 #include <iostream>
 #include <spawn.h>
@@ -153,6 +154,35 @@ bool swapIn(const std::string &newFolder, const std::string &installation, std::
     return true;
 }
 
+// An update only ever moves forward: the archive's release must be later than the installed one, whose version
+// file is in the installation (every release has one). A genuinely signed older release is refused all the same.
+bool laterThanInstalled(const UpdateArchive &archive, const std::string &installation, std::string &why)
+{
+    std::string offered, installed;
+    if (!update_archive_version(archive, offered, why))
+        return false;
+    const std::string path = installation + "/" + RELEASE_VERSION_FILE;
+    std::string text(256, '\0');
+    struct stat st{};
+    std::ifstream in;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= off_t(text.size()))
+        in.open(path, std::ios::binary);
+    if (in) {
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+    }
+    if (!in.is_open() || in.bad() || !update_version_in_text(text, installed)) {
+        why = std::string("the installed version is unknown (the installation's ") + RELEASE_VERSION_FILE +
+              " cannot be read)";
+        return false;
+    }
+    if (!update_version_later(offered, installed)) {
+        why = "the archive holds version " + offered + ", which is not later than the installed version " + installed;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool update_installation_replaceable(const std::string &given, std::string &why)
@@ -194,6 +224,8 @@ bool update_install(const UpdatePlan &plan, std::string &why)
     if (!update_archive_load(plan.archive, plan.signature, plan.publicKeyHex, archive, why))
         return false;
     if (!update_installation_replaceable(installation, why))
+        return false;
+    if (!laterThanInstalled(archive, installation, why))
         return false;
     struct stat st{};
     stat(installation.c_str(), &st);
@@ -289,12 +321,12 @@ int updater_run(const std::string &publicKeyHex, int argc, char **)
         std::cerr << "crv-updater: the game is updated.\n";
     } else {
         std::cerr << "crv-updater: the update was refused and the installation is unchanged: " << why << ".\n";
-        // The game started again tells the player (nobody reads this program's error output).
+        // The game started again tells the player (nobody reads this program's error output). The working folder
+        // may be one that others can write to: a link planted in the note's place is replaced, never followed
+        // (the note is made as a new file, then renamed over whatever has its name).
         const std::string part = refusal + ".part";
-        std::FILE *out = std::fopen(part.c_str(), "w");
-        bool written = out && std::fputs((why + "\n").c_str(), out) >= 0;
-        written = out && std::fclose(out) == 0 && written;
-        if (!written || std::rename(part.c_str(), refusal.c_str()) != 0) {
+        unlink(part.c_str());
+        if (!writeNewFile(part, why + "\n", false) || std::rename(part.c_str(), refusal.c_str()) != 0) {
             unlink(part.c_str());
             std::cerr << "crv-updater: the reason could not be left for the game in " << refusal << ".\n";
         }

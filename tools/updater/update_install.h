@@ -20,7 +20,8 @@ struct UpdatePlan {
 // The folder is an installation the game may replace by itself: it holds the installation marker, and this user
 // can make a folder beside it and a file inside it (a system-wide installation is updated by its package manager).
 bool update_installation_replaceable(const std::string &folder, std::string &why);
-// Checks everything, then replaces the installation with the archive's contents (see above).
+// Checks everything (the archive as update_archive_load does, and that its release is later than the installed
+// one, by the installation's version file), then replaces the installation with the archive's contents (see above).
 bool update_install(const UpdatePlan &plan, std::string &why);
 // Waits until the process that started this one (the game) has ended, timeoutMs at most; false on timeout.
 bool update_wait_for_parent(pid_t parent, int64_t timeoutMs);
