@@ -1,3 +1,4 @@
+// GDK key symbols to the virtual-key codes that the shortcuts and the lists of the GTK desktop use.
 #include "runtime/internal/window_gtk_keys.h"
 
 #include <gdk/gdk.h>

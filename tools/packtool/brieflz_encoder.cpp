@@ -1,3 +1,4 @@
+// Our BriefLZ compressor: lazy matching over hash chains, each block on its own.
 #include "brieflz_encoder.h"
 
 #include <cstring>

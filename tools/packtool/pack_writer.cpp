@@ -1,3 +1,4 @@
+// Writing a pack: entries stored raw or compressed, into PATH.part, which takes the place of PATH at the end.
 #include "pack_writer.h"
 
 #include "brieflz_encoder.h"
