@@ -586,6 +586,22 @@ TEST_F(PauseTest, SoundsHoldThePlayTimeStopsAndNothingIsSaved)
     closePreferences();
 }
 
+// A close request ends a paused game as it ends a running one.
+TEST_F(PauseTest, ACloseRequestEndsAPausedGame)
+{
+    tap(KEY_P);
+    ASSERT_EQ(paused, 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            headless_post_close(0);
+            for (int frame = 0; frame < 3; ++frame)
+                gameFrame();
+            std::exit(3);   // the paused game went on
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Escape leaves a paused game; the play time saved counts up to the pause.
 TEST_F(PauseTest, EscapeLeavesAPausedGame)
 {
