@@ -20,13 +20,11 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/run ALSOFT_DRIVERS=${ALSOFT_DRIVERS
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 unset NO_AT_BRIDGE
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-# The server is waited for: one that is still going away when the next run starts can take the new server's
-# socket with it, and the next game then finds no display.
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+# The display as the tests start it; the server is waited for when it goes: one that is still going away when the
+# next run starts can take the new server's socket with it, and the next game then finds no display.
+source "$(dirname "$0")/../tests/e2e/support/desktop.sh"
+trap 'desktop_stop_x; rm -rf "$work"' EXIT
+desktop_start_x "$work/xvfb.log" 1024x768x24 || exit 1
 
 dbus-run-session -- bash -c '
     gsettings set org.gnome.desktop.interface toolkit-accessibility true 2>/dev/null
