@@ -340,6 +340,59 @@ TEST_F(HttpTest, ADownloadToAFileThatCannotBeCreatedContactsNobody)
     EXPECT_EQ(downloadFile("", folder + "/x"), 0);
 }
 
+// Environment variables set for one test and put back as they were afterwards, even when the test fails.
+class EnvironmentChange {
+public:
+    ~EnvironmentChange()
+    {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->had)
+                setenv(it->name.c_str(), it->value.c_str(), 1);
+            else
+                unsetenv(it->name.c_str());
+        }
+    }
+    void set(const std::string &name, const char *value)   // nullptr removes the variable
+    {
+        const char *old = std::getenv(name.c_str());
+        saved_.push_back({name, old ? old : "", old != nullptr});
+        if (value)
+            setenv(name.c_str(), value, 1);
+        else
+            unsetenv(name.c_str());
+    }
+
+private:
+    struct Saved { std::string name, value; bool had; };
+    std::vector<Saved> saved_;
+};
+
+// The game talks to its server directly: a proxy named in the environment (here one where nothing listens) is not
+// used, for requests and downloads alike.
+TEST_F(HttpTest, AProxyNamedInTheEnvironmentIsNotUsed)
+{
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(closedLoopbackPort());
+    EnvironmentChange environment;
+    for (const char *name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        environment.set(name, proxy.c_str());
+    for (const char *name : {"no_proxy", "NO_PROXY"})   // nothing is exempt from the proxy
+        environment.set(name, nullptr);
+
+    server.answer("/projects/CRVversion.txt", 200, "1.1.1");
+    Answer a = fetch(HTTP_GET, server.url("/projects/CRVversion.txt"));
+    EXPECT_EQ(a.status, "200") << a.error;
+    EXPECT_EQ(a.body, "1.1.1");
+    EXPECT_EQ(a.finished, 1);
+    server.answer("/softs/CRVLinux.zip", 200, "the archive");
+    const std::string file = folder + "/CRVLinux.zip";
+    EXPECT_EQ(downloadFile(server.url("/softs/CRVLinux.zip"), file), 1);
+    EXPECT_EQ(readWholeFile(file), "the archive");
+    auto got = server.requests();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].path, "/projects/CRVversion.txt");
+    EXPECT_EQ(got[1].path, "/softs/CRVLinux.zip");
+}
+
 // HTTPS: a certificate signed by a trusted authority is accepted; a self-signed one, one signed by an authority the
 // system does not know, or one for another name, is refused, and the error says which (libcurl's words).
 class HttpsTest : public HttpTest {

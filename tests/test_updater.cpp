@@ -1,5 +1,7 @@
 // Updates: the archive's checks (signature, structure, names, kinds, sizes, checksums), the installation replaced
 // as a whole or not at all, and the updater program waiting for the game, installing and starting it again.
+#include "runtime/update_package.h"
+#include "runtime/update_package_testing.h"
 #include "support/child_process.h"
 #include "support/zip_writer.h"
 #include "updater/release_layout.h"
@@ -8,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -383,8 +388,71 @@ TEST_F(UpdaterTest, AnInstallationThePlayerCannotWriteIsUpdatedByTheSystem)
     EXPECT_TRUE(update_installation_replaceable(installation, why)) << why;
 }
 
-// The updater program as the game starts it: with no arguments, in the folder of the download, as the game's child.
-// It waits for the game to end, installs, removes the download, and starts the (new) game in the same folder.
+// What the updater waits for is the game's process and nothing else: one that has ended (whether or not its parent
+// has collected it yet) is not waited for, one that runs is, up to the time allowed.
+TEST(UpdaterWaitTest, OnlyTheEndOfTheGamesOwnProcessEndsTheWait)
+{
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    EXPECT_TRUE(update_wait_for_game(gone, 200)) << "a process that is gone";
+
+    pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_GT(ended, 0);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(ended), &info, WEXITED | WNOWAIT), 0);   // ended, still listed
+    EXPECT_TRUE(update_wait_for_game(ended, 200)) << "a process that has ended and is not yet collected";
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+
+    int hold[2];
+    ASSERT_EQ(pipe(hold), 0);
+    pid_t running = fork();
+    if (running == 0) {
+        close(hold[1]);
+        char c;
+        _exit(read(hold[0], &c, 1) < 0 ? 1 : 0);   // runs until the test lets it go
+    }
+    ASSERT_GT(running, 0);
+    close(hold[0]);
+    EXPECT_FALSE(update_wait_for_game(running, 200)) << "a running process that is not the updater's parent";
+    EXPECT_FALSE(update_wait_for_game(getpid(), 200)) << "this process, which runs";
+    close(hold[1]);
+    ASSERT_EQ(waitpid(running, nullptr, 0), running);
+}
+
+// The game hands over to the updater beside it with its own process id in the updater's environment (in place of
+// any it was given itself), and no arguments.
+TEST_F(UpdaterTest, TheGameTellsTheUpdaterItsProcessId)
+{
+    const std::string note = root + "/updater-saw.txt";
+    ASSERT_TRUE(writeWholeFile(installation + "/" + UPDATER_PROGRAM,
+                               "#!/bin/sh\necho \"$# arguments, game $" + std::string(GAME_PID_VARIABLE) + "\" > " +
+                                   shellQuote(note) + ".part && mv " + shellQuote(note + ".part") + " " +
+                                   shellQuote(note) + "\n"));
+    ASSERT_EQ(chmod((installation + "/" + UPDATER_PROGRAM).c_str(), 0755), 0);
+    const char *had = std::getenv(GAME_PID_VARIABLE);
+    const std::string saved = had ? had : "";
+    setenv(GAME_PID_VARIABLE, "4242", 1);   // as if this game had been started by an updater that passed it on
+    update_package_use_installation(installation);
+    const bool started = update_package_start_updater();
+    update_package_use_installation("");
+    if (had)
+        setenv(GAME_PID_VARIABLE, saved.c_str(), 1);
+    else
+        unsetenv(GAME_PID_VARIABLE);
+    ASSERT_TRUE(started);
+    while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {   // the updater, this test's only child
+    }
+    EXPECT_EQ(readWholeFile(note), "0 arguments, game " + std::to_string(getpid()) + "\n");
+}
+
+// The updater program as the game starts it: with no arguments and the game's process id in its environment, in the
+// folder of the download, as the game's child. It waits for the game to end, installs, removes the download, and
+// starts the (new) game in the same folder.
 class UpdaterProgramTest : public UpdaterTest {
 protected:
     void SetUp() override
@@ -393,12 +461,15 @@ protected:
         fs::copy_file(UPDATER_FOR_TESTS, installation + "/" + UPDATER_PROGRAM, fs::copy_options::overwrite_existing);
         started = root + "/started.txt";
         seenAtEnd = root + "/seen-at-game-end.txt";
+        errors = root + "/updater-errors.txt";
     }
+
+    std::string updater() const { return shellQuote(installation + "/" + UPDATER_PROGRAM); }
 
     // A game that starts the updater, stays a little, notes which version is installed as it ends, and ends.
     int runGame()
     {
-        const std::string script = shellQuote(installation + "/" + UPDATER_PROGRAM) + " & sleep 0.5; cat " +
+        const std::string script = std::string(GAME_PID_VARIABLE) + "=$$ " + updater() + " & sleep 0.5; cat " +
                                    shellQuote(installation + "/crv-version.txt") + " > " + shellQuote(seenAtEnd);
         ChildProcess game({"/bin/sh", "-c", script},
                           {"CRV_TEST_UPDATE_PUBLIC_KEY=" + publicKey, "CRV_TEST_STARTED=" + started}, downloads);
@@ -412,7 +483,39 @@ protected:
         return readWholeFile(started);
     }
 
-    std::string started, seenAtEnd;
+    // Runs a game (a shell script, in the downloads folder) under a stand-in for a session manager that takes in
+    // orphans, as systemd --user does: what the game leaves running (the updater, and the game the updater starts
+    // again) is handed to it when its parent ends, and it returns only once all of them have ended. The updater
+    // gives up on a game that has not ended after a short wait. 0 when the game itself succeeded.
+    int runGameUnderAdopter(const std::string &script)
+    {
+        pid_t adopter = fork();
+        if (adopter == 0) {
+            alarm(60);   // a test that goes wrong fails, it does not hang
+            if (prctl(PR_SET_CHILD_SUBREAPER, 1L, 0L, 0L, 0L) != 0 || chdir(downloads.c_str()) != 0)
+                _exit(10);
+            setenv("CRV_TEST_UPDATE_PUBLIC_KEY", publicKey.c_str(), 1);
+            setenv("CRV_TEST_STARTED", started.c_str(), 1);
+            setenv("CRV_TEST_GAME_END_WAIT_MS", "300", 1);
+            unsetenv(GAME_PID_VARIABLE);
+            pid_t game = fork();
+            if (game == 0) {
+                execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            int status = 0, gameStatus = -1;
+            for (pid_t p; (p = wait(&status)) != -1 || errno == EINTR;)
+                if (p == game)
+                    gameStatus = status;
+            _exit(game > 0 && WIFEXITED(gameStatus) && WEXITSTATUS(gameStatus) == 0 ? 0 : 11);
+        }
+        int status = 0;
+        if (adopter < 0 || waitpid(adopter, &status, 0) != adopter)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string started, seenAtEnd, errors;
 };
 
 TEST_F(UpdaterProgramTest, AGoodSignedArchiveInstallsAndTheGameStartsAgain)
@@ -477,11 +580,78 @@ TEST_F(UpdaterProgramTest, AGameStartedInsideItsInstallationComesBackInTheNewOne
     EXPECT_EQ(namesIn(place), std::vector<std::string>{"corvanta"});
 }
 
-TEST_F(UpdaterProgramTest, TheUpdaterTakesNoArguments)
+// The game may have ended before the updater first looks at who started it: by then the updater belongs to whoever
+// took it in (here a session manager that stays), which is not the game and must not be waited for.
+TEST_F(UpdaterProgramTest, AGameThatEndedBeforeTheUpdaterLookedIsNotWaitedFor)
 {
-    ChildProcess updater({installation + "/" + UPDATER_PROGRAM, "--now"}, {"CRV_TEST_STARTED=" + started});
-    EXPECT_EQ(updater.wait(), 2);
-    EXPECT_EQ(readWholeFile(started), "");
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
+    // The game starts the updater and ends; the updater begins only once the game has gone.
+    const std::string script = "game=$$; ( while kill -0 \"$game\" 2>/dev/null; do sleep 0.01; done; export " +
+                               std::string(GAME_PID_VARIABLE) + "=$game; exec " + updater() + " 2>>" +
+                               shellQuote(errors) + " ) &";
+    EXPECT_EQ(runGameUnderAdopter(script), 0);
+    EXPECT_EQ(readWholeFile(started), "1.2.0 started in " + downloads + "\n") << readWholeFile(errors);
+    EXPECT_EQ(readWholeFile(installation + "/crv-version.txt"), "1.2.0\n");
+    EXPECT_FALSE(fs::exists(archivePath()));
+    EXPECT_FALSE(fs::exists(downloads + "/" + UPDATE_REFUSAL_FILE)) << readWholeFile(downloads + "/" +
+                                                                                     UPDATE_REFUSAL_FILE);
+}
+
+// A game that does not end in time is left alone: nothing is replaced, it is not started a second time, and when
+// the player starts it again it says why the update did not happen.
+TEST_F(UpdaterProgramTest, AGameThatDoesNotEndIsNotReplacedAndTheReasonIsLeft)
+{
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
+    const auto before = snapshot(installation);
+    const std::string exit = root + "/updater-exit.txt";
+    // The game waits for the updater, so it cannot end before the updater gives up.
+    const std::string script = std::string(GAME_PID_VARIABLE) + "=$$ " + updater() + " 2>>" + shellQuote(errors) +
+                               "; echo $? > " + shellQuote(exit);
+    EXPECT_EQ(runGameUnderAdopter(script), 0);
+    EXPECT_EQ(readWholeFile(exit), "1\n") << readWholeFile(errors);
+    EXPECT_EQ(snapshot(installation), before);
+    EXPECT_EQ(readWholeFile(started), "") << "a second game was started while the first still ran";
+    EXPECT_TRUE(fs::exists(archivePath()));
+    EXPECT_NE(readWholeFile(downloads + "/" + UPDATE_REFUSAL_FILE).find("did not end"), std::string::npos)
+        << readWholeFile(downloads + "/" + UPDATE_REFUSAL_FILE);
+}
+
+// Only the game starts the updater, and the game always gives its process id: anything else is refused at once, and
+// nothing is installed, left or started. (A good update is waiting, which a wrongly started updater would install.)
+TEST_F(UpdaterProgramTest, TheUpdaterTakesNoArgumentsAndOnlyTheGamesProcessId)
+{
+    publish(makeZip(releaseItems("1.2.0")), secretKey);
+    const auto before = snapshot(installation);
+    const std::vector<std::string> common = {"CRV_TEST_STARTED=" + started, "CRV_TEST_UPDATE_PUBLIC_KEY=" + publicKey,
+                                             "CRV_TEST_GAME_END_WAIT_MS=300"};
+    const std::string variable = GAME_PID_VARIABLE;
+    auto check = [&](const std::string &name, ChildProcess &updater) {
+        EXPECT_EQ(updater.wait(), 2) << name;
+        EXPECT_EQ(snapshot(installation), before) << name;
+        EXPECT_FALSE(fs::exists(downloads + "/" + UPDATE_REFUSAL_FILE)) << name;
+        EXPECT_EQ(readWholeFile(started), "") << name;
+    };
+    {
+        std::vector<std::string> env = common;
+        env.push_back(variable + "=" + std::to_string(getpid()));
+        ChildProcess updater({installation + "/" + UPDATER_PROGRAM, "--now"}, env, downloads);
+        check("an argument", updater);
+    }
+    {
+        ChildProcess updater({installation + "/" + UPDATER_PROGRAM}, common, downloads);
+        check("no process id", updater);
+    }
+    const std::string values[] = {"", "abc", "12x", "-5", "+5", " 42", "42 ", "0", "1", "0x10", "99999999999",
+                                  std::to_string(int64_t(INT_MAX) + 3)};
+    for (const std::string &value : values) {
+        std::vector<std::string> env = common;
+        env.push_back(variable + "=" + value);
+        ChildProcess updater({installation + "/" + UPDATER_PROGRAM}, env, downloads);
+        check("the process id \"" + value + "\"", updater);
+    }
+    // Its own id: the shell's, which the updater takes over.
+    ChildProcess itself({"/bin/sh", "-c", "export " + variable + "=$$; exec " + updater()}, common, downloads);
+    check("the updater's own process id", itself);
 }
 
 // The archive that the build's release-archive target packs (CMake's zip writer, with sizes after the data) is one

@@ -108,11 +108,13 @@ size_t receiveIntoFile(char *data, size_t size, size_t count, void *user)
     return bytes;
 }
 
-// The settings every transfer shares: redirects followed (over HTTP and HTTPS only, and not forever), the user
-// agent, the calling thread's timeouts, no signals, the peer's certificate verified.
+// The settings every transfer shares: straight to the server (no proxy, whatever the environment names),
+// redirects followed (over HTTP and HTTPS only, and not forever), the user agent, the calling thread's timeouts,
+// no signals, the peer's certificate verified.
 void setCommonOptions(CURL *curl, const std::string &url, const std::string &caFile, int64_t stallSeconds)
 {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");   // an empty proxy also turns off http_proxy, ALL_PROXY and the rest
     curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MOST_REDIRECTS);

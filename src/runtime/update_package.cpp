@@ -6,6 +6,8 @@
 #include "updater/update_archive.h"
 #include "updater/update_install.h"
 
+#include <unistd.h>
+
 namespace {
 
 struct UpdatePackageState {
@@ -39,7 +41,9 @@ bool update_package_genuine(const std::string &archive, const std::string &signa
 
 bool update_package_start_updater()
 {
-    return update_start_program(installationFolder() + "/" + UPDATER_PROGRAM);
+    // The updater waits for this process to end before it replaces the installation.
+    return update_start_program(installationFolder() + "/" + UPDATER_PROGRAM,
+                                {std::string(GAME_PID_VARIABLE) + "=" + std::to_string(getpid())});
 }
 
 void update_package_use_public_key(const std::string &publicKeyHex)

@@ -19,5 +19,6 @@ bool update_package_self_updating();
 // older release (signed in its day) as the new one.
 bool update_package_genuine(const std::string &archive, const std::string &signature, const std::string &offered,
                             const std::string &running);
-// Starts the updater beside the game, in the working folder, without waiting; false when it cannot be started.
+// Starts the updater beside the game, in the working folder, without waiting, and tells it this process's id (the
+// game it waits for); false when it cannot be started.
 bool update_package_start_updater();

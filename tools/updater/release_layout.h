@@ -13,6 +13,9 @@ inline constexpr char UPDATE_REFUSAL_FILE[] = "crv-update-refused.txt";
 inline constexpr char GAME_PROGRAM[] = "corvanta";
 inline constexpr char UPDATER_PROGRAM[] = "crv-updater";
 inline constexpr char INSTALLATION_MARKER[] = "crv-installation.txt";
+// In the updater's environment, set by the game that starts it: the game's process id, in decimal. The updater waits
+// for exactly that process to end; without it (or with anything else there) it refuses to run.
+inline constexpr char GAME_PID_VARIABLE[] = "CRV_GAME_PID";
 // The release's version ("1.2.0"), one line: inside the signed archive, so that the version a server offers is
 // the version that is installed, and an older release cannot be passed off as a newer one.
 inline constexpr char RELEASE_VERSION_FILE[] = "crv-version.txt";

@@ -4,6 +4,7 @@
 #include "updater/release_layout.h"
 #include "updater/update_archive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <ftw.h>
 #include <iostream>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,9 +26,7 @@ extern char **environ;
 
 namespace {
 
-// The game ends right after starting the updater, but lets the screen reader finish its lines first.
-constexpr int64_t GAME_END_WAIT_MS = 60000;
-constexpr int64_t PARENT_POLL_MS = 20;
+constexpr int64_t GAME_POLL_MS = 20;
 
 std::string parentOf(const std::string &path)
 {
@@ -183,6 +183,54 @@ bool laterThanInstalled(const UpdateArchive &archive, const std::string &install
     return true;
 }
 
+// The game's process id as the game writes it: decimal digits only, a process that can be the game (not init).
+bool gamePidIn(const char *text, pid_t &pid)
+{
+    if (!text || !*text || std::strlen(text) > 10)
+        return false;
+    long long value = 0;
+    for (const char *c = text; *c; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        value = value * 10 + (*c - '0');
+    }
+    if (value <= 1 || value > INT_MAX)
+        return false;
+    pid = pid_t(value);
+    return true;
+}
+
+// The process runs: it exists and has not ended. One that has ended stays listed (a zombie) until its parent
+// collects it; a game whose launcher is slow to do that has ended all the same.
+bool stillRunning(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return kill(pid, 0) == 0 || errno != ESRCH;   // gone meanwhile, or /proc cannot tell
+    // "pid (name) state ...": the name may hold anything, even ") ".
+    size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= line.size())
+        return true;
+    const char state = line[nameEnd + 2];
+    return state != 'Z' && state != 'X';
+}
+
+// The reason the update was not installed, for the game to tell the player when it starts again (nobody reads this
+// program's error output). The working folder may be one that others can write to: a link planted in the note's
+// place is replaced, never followed (the note is made as a new file, then renamed over whatever has its name).
+void leaveReason(const std::string &note, const std::string &why)
+{
+    const std::string part = note + ".part";
+    unlink(part.c_str());
+    if (!writeNewFile(part, why + "\n", false) || std::rename(part.c_str(), note.c_str()) != 0) {
+        unlink(part.c_str());
+        std::cerr << "crv-updater: the reason could not be left for the game in " << note << ".\n";
+    }
+}
+
 } // namespace
 
 bool update_installation_replaceable(const std::string &given, std::string &why)
@@ -246,19 +294,22 @@ bool update_install(const UpdatePlan &plan, std::string &why)
     return true;
 }
 
-bool update_wait_for_parent(pid_t parent, int64_t timeoutMs)
+bool update_wait_for_game(pid_t game, int64_t timeoutMs)
 {
-    // When the game has ended, this process is handed to another parent.
+    // The game starts the updater itself, so while the game runs it is this process's parent; when it ends, this
+    // process is handed to another one (init, or a session manager that takes in orphans). Which parent it has
+    // says nothing once the game has gone, so a game that is not the parent is looked up by its id: the game may
+    // have ended before this process first looked.
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (parent > 1 && getppid() == parent) {
+    while (game > 1 && (getppid() == game || stillRunning(game))) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(PARENT_POLL_MS));
+        std::this_thread::sleep_for(std::chrono::milliseconds(GAME_POLL_MS));
     }
     return true;
 }
 
-bool update_start_program(const std::string &program)
+bool update_start_program(const std::string &program, const std::vector<std::string> &environment)
 {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
@@ -274,8 +325,22 @@ bool update_start_program(const std::string &program)
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string name = program;
     char *argv[] = {name.data(), nullptr};
+    std::vector<std::string> entries = environment;
+    std::vector<char *> envp;
+    for (std::string &entry : entries)
+        envp.push_back(entry.data());
+    for (char **e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        auto replaced = [&](const std::string &own) {
+            const size_t prefix = own.find('=') + 1;   // the name with its "="
+            return prefix > 0 && entry.substr(0, prefix) == std::string_view(own).substr(0, prefix);
+        };
+        if (std::none_of(entries.begin(), entries.end(), replaced))
+            envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int result = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    int result = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     errno = result;
@@ -291,29 +356,39 @@ std::string update_own_folder()
     return parentOf(std::string(buf, size_t(n)));
 }
 
-int updater_run(const std::string &publicKeyHex, int argc, char **)
+int updater_run(const std::string &publicKeyHex, int argc, char **, int64_t gameEndWaitMs)
 {
     if (argc > 1) {
         std::cerr << "crv-updater takes no arguments: the game starts it in the folder of a downloaded update.\n";
         return 2;
     }
-    const pid_t game = getppid();
+    // Only the game starts the updater, and it always says which process it is: without that, the updater could
+    // only guess (its parent may already be whoever took it in after the game ended) and wait for the wrong one.
+    pid_t game = 0;
+    if (!gamePidIn(std::getenv(GAME_PID_VARIABLE), game) || game == getpid()) {
+        std::cerr << "crv-updater: the game's process id (" << GAME_PID_VARIABLE << ") is missing or not one; only "
+                  << "the game starts the updater. Nothing was changed.\n";
+        return 2;
+    }
+    unsetenv(GAME_PID_VARIABLE);   // not handed on to the game started again
     const std::string installation = update_own_folder();
     char cwd[PATH_MAX];
     if (installation.empty() || !getcwd(cwd, sizeof cwd)) {
         std::cerr << "crv-updater: the installation or the working folder is unknown; nothing was changed.\n";
         return 1;
     }
-    if (!update_wait_for_parent(game, GAME_END_WAIT_MS)) {
+    const std::string folder = cwd;
+    const std::string refusal = folder + "/" + UPDATE_REFUSAL_FILE;
+    if (!update_wait_for_game(game, gameEndWaitMs)) {
+        // The game still runs, so it is not started again; started next time, it tells the player.
         std::cerr << "crv-updater: the game did not end; nothing was changed.\n";
+        leaveReason(refusal, "the game did not end in time, so nothing was replaced");
         return 1;
     }
-    const std::string folder = cwd;
     UpdatePlan plan{installation, folder + "/" + UPDATE_ARCHIVE_FILE, folder + "/" + UPDATE_SIGNATURE_FILE,
                     publicKeyHex};
     std::string why;
     bool installed = update_install(plan, why);
-    const std::string refusal = folder + "/" + UPDATE_REFUSAL_FILE;
     if (installed) {
         unlink(plan.archive.c_str());
         unlink(plan.signature.c_str());
@@ -321,15 +396,7 @@ int updater_run(const std::string &publicKeyHex, int argc, char **)
         std::cerr << "crv-updater: the game is updated.\n";
     } else {
         std::cerr << "crv-updater: the update was refused and the installation is unchanged: " << why << ".\n";
-        // The game started again tells the player (nobody reads this program's error output). The working folder
-        // may be one that others can write to: a link planted in the note's place is replaced, never followed
-        // (the note is made as a new file, then renamed over whatever has its name).
-        const std::string part = refusal + ".part";
-        unlink(part.c_str());
-        if (!writeNewFile(part, why + "\n", false) || std::rename(part.c_str(), refusal.c_str()) != 0) {
-            unlink(part.c_str());
-            std::cerr << "crv-updater: the reason could not be left for the game in " << refusal << ".\n";
-        }
+        leaveReason(refusal, why);
     }
     // The working folder by its name again: when it was the installation, the name now leads to the new one.
     if (chdir(cwd) != 0 && chdir(installation.c_str()) != 0)
