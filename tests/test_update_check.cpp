@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -234,6 +235,40 @@ TEST_F(UpdateCheckTest, AnUpdateThatDoesNotDownloadOrCheckOutEndsInTheDownloadEr
         EXPECT_FALSE(fs::exists(working + "/" + UPDATE_SIGNATURE_FILE)) << s.name;
         EXPECT_FALSE(fs::exists(root + "/escaped.txt")) << s.name;
     }
+}
+
+// The game's thread goes on waiting on the desktop while the archive comes in: the screen reader is answered
+// during a slow download. Here the server takes 600 ms over the archive, and the game's waits (each of which
+// serves the desktop) go on meanwhile, up to the error box.
+std::atomic<int> waitsDuringTheDownload{0};
+std::atomic<bool> downloading{false};
+void countWaitsDuringTheDownload(int64_t)
+{
+    if (downloading)
+        ++waitsDuringTheDownload;
+}
+
+TEST_F(UpdateCheckTest, TheDesktopIsServedWhileTheUpdateDownloads)
+{
+    offer(makeZip(releaseItems("1.2.0")), secretKey);
+    TestAnswer slow;
+    slow.status = 404;
+    slow.delayMs = 600;
+    server.answer("/softs/CRVLinux.zip", slow);
+    headless_answer_message_boxes({MB_ANSWER_YES});
+    waitsDuringTheDownload = 0;
+    // Set once "Downloading update" is said (at the question's answer), cleared when the error box comes up.
+    headless_set_message_box_hook([] {
+        noteSpeechAtBox();
+        downloading = spokenAtBox.size() == 1;
+    });
+    clock_on_fake_sleep(countWaitsDuringTheDownload);
+    checkForUpdate(1);
+    clock_on_fake_sleep(nullptr);
+    downloading = false;
+    EXPECT_EQ(spokenAtBox, (std::vector<std::string>{"", "Downloading update"}));
+    // The pause that lets "Downloading update" be read is one wait; a download on the game's thread allows no other.
+    EXPECT_GT(waitsDuringTheDownload.load(), 1);
 }
 
 // A server that offers an older version (the player is asked, as for any other version) cannot make the game

@@ -11,18 +11,22 @@
 #include "structs/game_state.h"
 #include "web/project_server.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 // The version check gives up quickly; the archive may take a while on a slow line.
 constexpr int64_t CONNECT_TIMEOUT_MS = 3000;
 constexpr int64_t TRANSFER_TIMEOUT_MS = 20000;
-// The screen reader reads "Downloading update" before the download holds the game up (it asks the window for the
-// line, and the window answers only while the game waits on it).
+// The screen reader reads "Downloading update" before anything else comes (a download that fails at once brings its
+// box right after the line).
 constexpr int64_t READ_BEFORE_DOWNLOAD_MS = 300;
+// How often the game's thread looks whether the download is over, while it keeps the desktop served.
+constexpr int64_t DOWNLOAD_LOOK_MS = 10;
 
 // Downloads the archive and its signature into the working folder and checks them (the archive must be the release
 // of the version offered); a download that fails or does not check out is removed again.
@@ -38,6 +42,24 @@ bool downloadGenuineUpdate(const std::string &server, const std::string &latest)
     return false;
 }
 
+// The download runs beside the game's thread, which waits on the desktop meanwhile: the screen reader's questions
+// are answered and the window is drawn while a slow line brings the archive in (a download on the game's thread
+// held the whole window still for up to twenty seconds).
+bool downloadWhileTheDesktopIsServed(const std::string &server, const std::string &latest)
+{
+    std::atomic<bool> done{false};
+    bool genuine = false;
+    std::thread download([&] {
+        setHttpTimeouts(CONNECT_TIMEOUT_MS, TRANSFER_TIMEOUT_MS);   // the timeouts are the calling thread's
+        genuine = downloadGenuineUpdate(server, latest);
+        done = true;
+    });
+    while (!done)
+        sleepMs(DOWNLOAD_LOOK_MS);
+    download.join();
+    return genuine;
+}
+
 void offerUpdate(const std::string &server, const std::string &latest)
 {
     const std::string news = "There is a new version of CRV available, " + latest + ".";
@@ -50,7 +72,7 @@ void offerUpdate(const std::string &server, const std::string &latest)
         return;
     speak("Downloading update");
     sleepMs(READ_BEFORE_DOWNLOAD_MS);
-    if (downloadGenuineUpdate(server, latest) && update_package_start_updater())
+    if (downloadWhileTheDesktopIsServed(server, latest) && update_package_start_updater())
         endProgram();   // nothing is loaded or changed yet; the updater waits for the game to end
     messageBox("Download error", std::string("There was an error downloading ") + UPDATE_ARCHIVE_FILE + ".",
                MB_OK_ONLY);
