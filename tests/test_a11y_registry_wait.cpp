@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,13 +98,28 @@ TEST_P(RegistryWaitTest, ABusThatNeverAnswersCostsTheBoundAndNoMore)
         env.set("AT_SPI_BUS_ADDRESS", nullptr);
         env.set("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());
     }
-    // The wait runs beside the test, so that a wait that hangs fails the test instead of stopping it.
-    auto waiting = std::make_shared<std::promise<RegistryWait>>();
-    std::future<RegistryWait> result = waiting->get_future();
-    std::thread([waiting] { waiting->set_value(waitForAccessibilityRegistry(300)); }).detach();
+    // The wait runs beside the test, so that a wait that hangs fails the test instead of stopping it; it is timed
+    // on the monotonic clock its deadline is set on. The wait keeps no clock a test could set, so "no more" is
+    // checked with room for a busy machine and a sanitizer build: a wait that the bound does not cover lasts as long
+    // as D-Bus's own limits (25 s), and a few ms over the bound is usual.
+    struct Outcome {
+        RegistryWait found;
+        std::chrono::steady_clock::duration took;
+    };
+    auto waiting = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> result = waiting->get_future();
+    std::thread([waiting] {
+        const auto start = std::chrono::steady_clock::now();
+        const RegistryWait found = waitForAccessibilityRegistry(300);
+        waiting->set_value({found, std::chrono::steady_clock::now() - start});
+    }).detach();
     ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the wait did not return (it was to give up after 300 ms)";
-    EXPECT_EQ(result.get(), RegistryWait::NoAnswer);
+    const Outcome outcome = result.get();
+    EXPECT_EQ(outcome.found, RegistryWait::NoAnswer);
+    const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(outcome.took).count();
+    EXPECT_GE(tookMs, 300) << "gave up before the bound";
+    EXPECT_LT(tookMs, 2000) << "the bound is 300 ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stuck, RegistryWaitTest,

@@ -292,6 +292,9 @@ TEST_F(CopterTest, ItTakesAnItemOnItsSquareFlyingOrGrounded)
         Copter.lastMove = clockMs() + 1000000;
         size_t said = speechHistory.size();
         itemLiesAt(25);
+        // The item came just now, as the item step places one: its wait was started then, and only the take in
+        // this frame starts the wait again (the fixture's far-off time would pass whatever the copter did).
+        itemSpawnTimer = clockMs();
         sound_stop(Item.getSound);
         int64_t frameAt = clockMs();
         frames(1);

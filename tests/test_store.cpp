@@ -211,12 +211,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, PurchaseTest, ::testing::Values(
 TEST_F(StoreTest, ExitLeavesAtOnceAfterManyPurchases)
 {
     money = 100;
-    headless_answer_prompts({{"\b\b1"}, {"\b\b1"}, {"\b1"}});   // offers of 20, 19 and 9
+    headless_answer_prompts({{"\b\b1"}, {"\b\b1"}, {"\b1"}});   // one unit each of the offers
     choose(0);
     choose(0);
     choose(1);
     leave();
     storeMenu();
+    // Each offer is all that the money left pays for: 100 / 5, 95 / 5, then 90 / 10.
+    ASSERT_EQ(headless_prompts().size(), 3u);
+    EXPECT_EQ(headless_prompts()[0].defaultText, "20");
+    EXPECT_EQ(headless_prompts()[1].defaultText, "19");
+    EXPECT_EQ(headless_prompts()[2].defaultText, "9");
+    for (const ShownPrompt &prompt : headless_prompts()) {
+        EXPECT_EQ(prompt.title, "Amount");
+        EXPECT_EQ(prompt.message, "How much?");
+    }
     EXPECT_EQ(money, 100 - 5 - 5 - 10);
     EXPECT_EQ(looks.size(), 4u);
     EXPECT_EQ(headless_pending_messages(), 0);

@@ -222,9 +222,13 @@ TEST_P(PromptTest, AnswersWithTheFieldOrNothing)
     EXPECT_EQ(currentWindow(), 1) << "the prompt does not change the window controls go into";
 }
 
+// The headless desktop keeps no caret: what is typed goes onto the end of its field. So these cases check what the
+// prompt answers (the offer, the field as it was edited, or nothing), not where the caret stands; the caret after
+// the offer with nothing selected is the GTK prompt's, checked under a display by GtkPromptTest in
+// test_window_gtk.cpp.
 INSTANTIATE_TEST_SUITE_P(Keys, PromptTest, ::testing::Values(
     PromptCase{"return_at_once_takes_the_offer", {"", PromptEnd::Ok}, "7"},
-    PromptCase{"a_digit_typed_goes_after_the_offer", {"2", PromptEnd::Ok}, "72"},
+    PromptCase{"a_digit_typed_makes_the_edited_field_the_answer", {"2", PromptEnd::Ok}, "72"},
     PromptCase{"offer_deleted_then_typed", {"\b12", PromptEnd::Ok}, "12"},
     PromptCase{"field_emptied", {"\b", PromptEnd::Ok}, ""},
     PromptCase{"escape_or_close_box", {"", PromptEnd::Cancel}, ""},

@@ -399,11 +399,14 @@ TEST_F(GtkWindowTest, AShortcutIsTakenBeforeTheKeysThatCameWithIt)
     removeShortcut(0, VK_RETURN);
 }
 
-// The game's area as it is on the screen: the pixels of the window, read back from the display.
+// The game's area as it is on the screen: the pixels of the window, read back from the display, sorted by the
+// pieces' colours: how many pixels of each, and their middle (x + 0.5, y + 0.5 on average).
+struct PiecePixels {
+    int count = 0;
+    double x = 0, y = 0;
+};
 struct ScreenPatch {
-    int yellow = 0, red = 0, other = 0;   // the player's disc, the enemy's block, anything else but black/white
-    double yellowColumns = 0;             // the sum of the columns of the yellow pixels
-    double yellowCentre() const { return yellow ? yellowColumns / yellow : -1; }
+    PiecePixels player, enemy, item, copter;
 };
 
 ScreenPatch renderAreaOnScreen(GtkWidget *area)
@@ -418,18 +421,23 @@ ScreenPatch renderAreaOnScreen(GtkWidget *area)
         return patch;
     const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
     const guchar *px = gdk_pixbuf_get_pixels(shot);
+    const std::pair<uint32_t, PiecePixels *> pieces[] = {{PICTURE_PLAYER, &patch.player},
+        {PICTURE_ENEMY, &patch.enemy}, {PICTURE_ITEM, &patch.item}, {PICTURE_COPTER, &patch.copter}};
     for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
         for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
             const guchar *p = px + y * stride + x * channels;
             const uint32_t rgb = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            if (rgb == 0xFFFF00) {
-                ++patch.yellow;
-                patch.yellowColumns += x;
-            }
-            else if (rgb == 0xFF3030)
-                ++patch.red;
-            else if (rgb != 0 && rgb != 0xFFFFFF)
-                ++patch.other;
+            for (auto [colour, piece] : pieces)
+                if (rgb == colour) {
+                    ++piece->count;
+                    piece->x += x + 0.5;
+                    piece->y += y + 0.5;
+                }
+        }
+    for (auto [colour, piece] : pieces)
+        if (piece->count > 0) {
+            piece->x /= piece->count;
+            piece->y /= piece->count;
         }
     g_object_unref(shot);
     return patch;
@@ -462,26 +470,26 @@ TEST_F(GtkWindowTest, TheRenderAreaShowsTheBoardAndStaysSilent)
     picture.enemy = 30;
     showBoardPicture(picture);
     ScreenPatch seen;
-    for (int i = 0; i < 100 && (seen.yellow == 0 || seen.red == 0); ++i) {
+    for (int i = 0; i < 100 && (seen.player.count == 0 || seen.enemy.count == 0); ++i) {
         pumpFor(10);
         seen = renderAreaOnScreen(area);
     }
-    EXPECT_GT(seen.yellow, 50);
-    EXPECT_GT(seen.red, 50);
+    EXPECT_GT(seen.player.count, 50);
+    EXPECT_GT(seen.enemy.count, 50);
     picture.enemyShown = false;   // the enemy dies
     showBoardPicture(picture);
-    for (int i = 0; i < 100 && seen.red > 0; ++i) {
+    for (int i = 0; i < 100 && seen.enemy.count > 0; ++i) {
         pumpFor(10);
         seen = renderAreaOnScreen(area);
     }
-    EXPECT_EQ(seen.red, 0);
-    EXPECT_GT(seen.yellow, 50);
+    EXPECT_EQ(seen.enemy.count, 0);
+    EXPECT_GT(seen.player.count, 50);
     showBoardPicture(BoardPicture{});   // back in the menus
-    for (int i = 0; i < 100 && seen.yellow > 0; ++i) {
+    for (int i = 0; i < 100 && seen.player.count > 0; ++i) {
         pumpFor(10);
         seen = renderAreaOnScreen(area);
     }
-    EXPECT_EQ(seen.yellow, 0);
+    EXPECT_EQ(seen.player.count, 0);
 
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_REDUNDANT_OBJECT);
     const char *name = atk_object_get_name(accessible);
@@ -495,10 +503,11 @@ TEST_F(GtkWindowTest, TheRenderAreaShowsTheBoardAndStaysSilent)
 
 // A changed picture goes onto the screen as the game hands it over, without a turn of the main loop: GTK's paint
 // cycle, which would wait for the next turn, costs the game's thread ten times the drawing. The window system's own
-// requests to paint (the window shown) are still answered with the picture.
+// requests to paint (the window shown) are still answered with the picture. Every piece is read back in its own
+// colour on its own square and in its own rows, or not at all while it is away.
 TEST_F(GtkWindowTest, AChangedPictureIsOnTheScreenAtOnce)
 {
-    ASSERT_TRUE(openRenderArea(0, 0, 0, 160, 160));
+    ASSERT_TRUE(openRenderArea(0, 0, 0, PICTURE_SIZE, PICTURE_SIZE));   // one screen pixel to a picture pixel
     GtkWidget *area = renderAreaWidget();
     ASSERT_NE(area, nullptr);
     BoardPicture picture;
@@ -506,28 +515,64 @@ TEST_F(GtkWindowTest, AChangedPictureIsOnTheScreenAtOnce)
     picture.player = 3;
     showBoardPicture(picture);
     ScreenPatch seen;
-    for (int i = 0; i < 100 && seen.yellow == 0; ++i) {
+    for (int i = 0; i < 100 && seen.player.count == 0; ++i) {
         pumpFor(10);
         seen = renderAreaOnScreen(area);
     }
-    ASSERT_GT(seen.yellow, 50);
+    ASSERT_GT(seen.player.count, 50);
+    constexpr float AWAY = -1;   // not on the board (dead, taken, grounded)
     struct Step {
-        bool enemyShown;
-        float player;
-        int red;   // 0: none, 1: the enemy's block
+        float player, enemy, item, copter;
     };
-    for (const Step &step : {Step{true, 5, 1}, Step{true, 19, 1}, Step{false, 0, 0}}) {
-        picture.enemyShown = step.enemyShown;
-        picture.enemy = 12;
+    const Step steps[] = {
+        {5, 12, 8, 15},           // every piece on a square of its own
+        {19, 2, 17, 0},           // every piece somewhere else
+        {10, AWAY, 4, 11},        // the enemy dies
+        {0, 7, AWAY, AWAY},       // the item is taken, the copter lands, a new enemy comes
+        {16, AWAY, AWAY, AWAY},   // the player alone
+    };
+    for (const Step &step : steps) {
         picture.player = step.player;
+        picture.enemyShown = step.enemy != AWAY;
+        picture.enemy = picture.enemyShown ? step.enemy : 14;   // the positions held while away are never drawn
+        picture.itemShown = step.item != AWAY;
+        picture.item = picture.itemShown ? step.item : 14;
+        picture.copterShown = step.copter != AWAY;
+        picture.copter = picture.copterShown ? step.copter : 14;
         showBoardPicture(picture);
         seen = renderAreaOnScreen(area);   // no pumping in between
-        const SquareColumns square = pictureSquareColumns(picture.squares, int64_t(step.player));
-        EXPECT_NEAR(seen.yellowCentre(), (square.left + square.right) / 2.0, 2) << "player at " << step.player;
-        if (step.red)
-            EXPECT_GT(seen.red, 50) << "player at " << step.player;
-        else
-            EXPECT_EQ(seen.red, 0);
+        struct Expected {
+            const char *who;
+            const PiecePixels &pixels;
+            float square;
+            int top, bottom;   // the rows its middle is within
+        };
+        const Expected pieces[] = {
+            {"player", seen.player, step.player, 0, PICTURE_ROW_TOP},
+            {"enemy", seen.enemy, step.enemy, PICTURE_ROW_BOTTOM + 1, PICTURE_SIZE},
+            {"item", seen.item, step.item, PICTURE_ROW_TOP, PICTURE_ROW_BOTTOM + 1},
+            {"copter", seen.copter, step.copter, 0, PICTURE_ROW_TOP},
+        };
+        for (const Expected &e : pieces) {
+            SCOPED_TRACE(::testing::Message() << e.who << " at " << e.square << ", player at " << step.player);
+            if (e.square == AWAY) {
+                EXPECT_EQ(e.pixels.count, 0) << "on the screen while away";
+                continue;
+            }
+            if (e.pixels.count <= 20) {
+                ADD_FAILURE() << "not on the screen (" << e.pixels.count << " pixels of its colour)";
+                continue;
+            }
+            const SquareColumns columns = pictureSquareColumns(picture.squares, int64_t(e.square));
+            EXPECT_GT(e.pixels.x, columns.left);
+            EXPECT_LT(e.pixels.x, columns.right + 1);
+            EXPECT_NEAR(e.pixels.x, (columns.left + columns.right + 1) / 2.0, 2) << "off the square's middle";
+            EXPECT_GT(e.pixels.y, e.top);
+            EXPECT_LT(e.pixels.y, e.bottom);
+        }
+        if (picture.copterShown) {
+            EXPECT_LT(seen.copter.y, seen.player.y) << "the copter flies above the player";
+        }
     }
 }
 

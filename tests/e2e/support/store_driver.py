@@ -25,9 +25,15 @@ def containing(text):
     return re.compile(".*" + re.escape(text) + ".*")
 
 
+def exactly(text):
+    """A line that is the text and nothing else (Orca adds a full stop to a line that has none)."""
+    return re.compile(re.escape(text) + r"\.?")
+
+
 def step(keys, lines, what, timeout=6.0):
     """Presses the keys (X key names, as the player types them) and waits until Orca has spoken each of the lines
-    (texts contained in what it says), in that order; checks it and tells everything Orca said meanwhile."""
+    (texts contained in what it says, or patterns a whole line matches), in that order; checks it and tells
+    everything Orca said meanwhile."""
     since = orca.mark()
     for key in keys:
         xdo("key", key)
@@ -35,7 +41,7 @@ def step(keys, lines, what, timeout=6.0):
     at = since
     ok = True
     for line in lines:
-        heard = orca.wait_line(at, containing(line), timeout)
+        heard = orca.wait_line(at, containing(line) if isinstance(line, str) else line, timeout)
         if heard is None:
             ok = False
             break
@@ -65,8 +71,9 @@ step(["s"], ["Store Menu", HEALTH_LINE], "S opens the store, named, on its healt
 store = wait_for(lambda: (lambda o: o if o is not None and o.name == "Store Menu" else None)(focused_in(app)))
 check(store is not None and selected_row(store) == HEALTH_LINE,
       "the focus is on a list named Store Menu, its health line selected")
-# Return asks how many, offering as many as the money pays for.
-step(["Return"], ["How much?", str(units)], "Return on the health line asks how much (offering %d)" % units)
+# Return asks how many, offering as many as the money pays for: Orca reads the field's text, the offer alone.
+step(["Return"], ["How much?", exactly(str(units))],
+     "Return on the health line asks how much (offering %d)" % units)
 # A digit typed goes after the offer: more than the money pays for, refused.
 step(["9", "Return"], ["You can't buy this amount."], "%d9 is refused with the error box" % units)
 step(["Return"], [HEALTH_LINE], "OK brings the store back on its health line")
