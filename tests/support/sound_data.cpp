@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
@@ -123,14 +125,33 @@ std::string writeTonePack(const std::string &path, const std::vector<std::string
     return writeRawPack(path, entries);
 }
 
+namespace {
+
+std::string tempFolder;
+pid_t tempFolderOwner = 0;
+
+// The folder goes with the test program that made it (every test case is a program of its own under CTest, and
+// each made one that stayed). A child forked for a death test ends through exit() too: the folder is its
+// parent's, and stays.
+void removeTempFolder()
+{
+    if (getpid() == tempFolderOwner) {
+        std::error_code ignored;
+        std::filesystem::remove_all(tempFolder, ignored);
+    }
+}
+
+} // namespace
+
 std::string tempPath(const std::string &name)
 {
-    static std::string folder;
-    if (folder.empty()) {
+    if (tempFolder.empty()) {
         char tmpl[] = "/tmp/crv-test.XXXXXX";
-        folder = mkdtemp(tmpl);
+        tempFolder = mkdtemp(tmpl);
+        tempFolderOwner = getpid();
+        std::atexit(removeTempFolder);
     }
-    return folder + "/" + name;
+    return tempFolder + "/" + name;
 }
 
 std::vector<uint8_t> encodeOgg(const std::vector<float> &samples, int channels, int rate, float quality)

@@ -35,4 +35,4 @@ std::string writeTonePack(const std::string &path, const std::vector<std::string
 // Ogg Vorbis (VBR at `quality`, -0.1 to 1) of interleaved float samples in -1..1; empty when the encoder refuses.
 std::vector<uint8_t> encodeOgg(const std::vector<float> &samples, int channels, int rate, float quality = 0.5f);
 
-std::string tempPath(const std::string &name);   // a fresh path in a temporary folder of this test run
+std::string tempPath(const std::string &name);   // a path in this test program's temporary folder (gone at its end)
