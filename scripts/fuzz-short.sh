@@ -3,7 +3,7 @@
 # error or undefined behaviour, and then fails.
 #   scripts/fuzz-short.sh [BUILD_DIR] [SECONDS]      defaults: build-fuzz in the source folder, 30 s per target
 # Needs clang with libFuzzer (scripts/install-deps.sh --test). The corpus grows in BUILD_DIR/fuzz-corpus/NAME
-# from run to run; fuzz/corpus/NAME, when present, is read as extra seeds.
+# from run to run; fuzz/corpus/NAME, the seeds kept in the repository, is read too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-fuzz}
@@ -20,21 +20,7 @@ for src in "$root"/fuzz/fuzz_*.cpp; do
     names+=("$(basename "$src" .cpp)")
 done
 [ ${#names[@]} -gt 0 ] || { echo "no fuzz targets" >&2; exit 1; }
-cmake --build "$build" -j"$(nproc)" --target "${names[@]}" packtool
-
-# Seeds for the pack reader: small packs of both versions, raw and compressed entries, tiny and default blocks.
-pack_seeds="$build/fuzz-corpus/fuzz_pack"
-if [ ! -d "$pack_seeds" ]; then
-    mkdir -p "$pack_seeds"
-    work=$(mktemp -d)
-    printf 'jump jump jump land land wall wall wall wall\n' > "$work/jump.ogg"
-    head -c 200 /dev/urandom > "$work/noise.ogg"
-    : > "$work/empty.ogg"
-    "$build/packtool" create "$pack_seeds/v2.dat" "$work/jump.ogg" "$work/noise.ogg" "$work/empty.ogg"
-    "$build/packtool" create --block-size 7 "$pack_seeds/v2-small-blocks.dat" "$work/jump.ogg"
-    "$build/packtool" create --v1 --block-size 16 "$pack_seeds/v1.dat" "$work/jump.ogg" "$work/empty.ogg"
-    rm -rf "$work"
-fi
+cmake --build "$build" -j"$(nproc)" --target "${names[@]}"
 
 # Leaks inside the Debian libraries are not ours to find (fuzz/lsan.supp says which and why).
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
