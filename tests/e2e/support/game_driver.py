@@ -137,12 +137,18 @@ def exit_from_main_menu(menu, game, check):
         xdo("key", "End")
         check(wait_for(lambda: selected_row(menu) == "Exit"), "End selects Exit")
         xdo("key", "Return")
+    code = exit_code(game)
+    check(code == 0, "Return on Exit ends the program with exit code 0 (got %s)" % code)
+
+
+def exit_code(game, timeout=10):
+    """The program's exit code once it has ended, or None (and the program killed) when it is still running after
+    timeout seconds."""
     try:
-        code = game.wait(timeout=10)
+        return game.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
         game.kill()
-        code = None
-    check(code == 0, "Return on Exit ends the program with exit code 0 (got %s)" % code)
+        return None
 
 
 class OrcaSpeech:

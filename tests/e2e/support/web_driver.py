@@ -14,7 +14,7 @@ import time
 import pyatspi
 
 from atspi_apps import find_app
-from game_driver import Checks, OrcaSpeech, focused_in, main_menu, press, rows, wait_for, xdo
+from game_driver import Checks, OrcaSpeech, exit_code, focused_in, main_menu, press, rows, wait_for, xdo
 
 GAME, RESULTS = sys.argv[1], sys.argv[2]
 QUESTION = "There is a new version of CRV available, 1.2.0. Would you like to download it now?"
@@ -88,11 +88,7 @@ def run_game(answer_yes, runs):
         xdo("key", "End")
         time.sleep(0.5)
         xdo("key", "Return")
-    try:
-        code = game.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        game.kill()
-        code = None
+    code = exit_code(game)
     check(code == 0, "Exit ends the program with exit code 0 (got %s)" % code)
 
 
