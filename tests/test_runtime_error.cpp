@@ -451,6 +451,7 @@ const FaultCase faultCases[] = {
     {"library", SIGSEGV, "Invalid memory access"},
     {"inlined", SIGSEGV, "Invalid memory access"},
     {"thread", SIGSEGV, "Invalid memory access"},
+    {"thread-stack", SIGSEGV, "Stack overflow"},
 };
 
 TEST(RealFaults, EachIsReportedOnceAtItsGameStatementAndEndsTheProgramAsAFailure)

@@ -5,6 +5,7 @@
 #include "brix/speech.h"
 #include "brix/startup.h"
 #include "runtime/clock.h"
+#include "runtime/error_hook.h"
 #include "runtime/http.h"
 #include "runtime/update_package.h"
 #include "runtime/window.h"
@@ -50,6 +51,7 @@ bool downloadWhileTheDesktopIsServed(const std::string &server, const std::strin
     std::atomic<bool> done{false};
     bool genuine = false;
     std::thread download([&] {
+        ErrorHookThreadStack faultStack;
         setHttpTimeouts(CONNECT_TIMEOUT_MS, TRANSFER_TIMEOUT_MS);   // the timeouts are the calling thread's
         genuine = downloadGenuineUpdate(server, latest);
         done = true;

@@ -2,6 +2,8 @@
 // sanitizers' own checks are kept out of these procedures, so that the processor itself faults under them too.
 #include "progtools/fault_drill.h"
 
+#include "runtime/error_hook.h"
+
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -49,6 +51,16 @@ const void *unreadablePage()
     drillSink = std::accumulate(numbers, numbers + 4, int64_t(0));   // drill: inlined
 }
 
+// The same on a thread of the game's own, which gives its fault handler a stack as every such thread does (not the
+// same code as descend, which the compiler would then fold into one).
+[[gnu::noinline]] int64_t descendOnThread(int64_t d) { volatile char f[640]; f[d % 640] = 2; return d > DEEPEST ? 0 : descendOnThread(d + 1) + f[0]; }   // drill: thread-stack
+
+void overflowTheStackOfAThread()
+{
+    ErrorHookThreadStack faultStack;
+    drillSink = descendOnThread(0);
+}
+
 [[gnu::noinline, gnu::no_sanitize("undefined")]] void writeThroughNullOnThread()
 {
     volatile int64_t *volatile target = nullptr;
@@ -71,6 +83,8 @@ bool faultDrill(const std::string &kind)
         addUnreadableNumbers();
     else if (kind == "thread")
         std::thread(writeThroughNullOnThread).join();
+    else if (kind == "thread-stack")
+        std::thread(overflowTheStackOfAThread).join();
     else
         return false;
     return true;

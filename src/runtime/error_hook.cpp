@@ -554,6 +554,29 @@ void removeErrorHook()
     hook.installed = false;
 }
 
+ErrorHookThreadStack::ErrorHookThreadStack()
+{
+    void *mem = mmap(nullptr, ALTERNATE_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED)
+        return;
+    stack_t ss{};
+    ss.ss_sp = mem;
+    ss.ss_size = ALTERNATE_STACK_BYTES;
+    if (sigaltstack(&ss, &previous_) != 0) {
+        munmap(mem, ALTERNATE_STACK_BYTES);
+        return;
+    }
+    stack_ = mem;
+}
+
+ErrorHookThreadStack::~ErrorHookThreadStack()
+{
+    if (!stack_)
+        return;
+    sigaltstack(&previous_, nullptr);
+    munmap(stack_, ALTERNATE_STACK_BYTES);
+}
+
 void waitForFaultReport()
 {
     int reporting = hook.reportingThread.load();

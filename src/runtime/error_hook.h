@@ -10,6 +10,7 @@
 // services its procedure needs (the desktop, for a message box).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,21 @@ using ErrorProcedure = void (*)();
 // caught too; call it on the main thread) and remembers the procedure; a second call replaces the procedure.
 void setErrorProcedure(ErrorProcedure procedure);
 void removeErrorHook();              // the faults' previous handling is back (the normal end of the program)
+
+// A thread of the game's own declares one of these first: for as long as it lives, the thread's fault handler runs
+// on a stack of its own, so that a thread whose stack runs out is reported too (the main thread has one from
+// setErrorProcedure; a new thread has none, and its overflow would end the process unreported).
+class ErrorHookThreadStack {
+public:
+    ErrorHookThreadStack();
+    ~ErrorHookThreadStack();
+    ErrorHookThreadStack(const ErrorHookThreadStack &) = delete;
+    ErrorHookThreadStack &operator=(const ErrorHookThreadStack &) = delete;
+
+private:
+    void *stack_ = nullptr;
+    stack_t previous_{};
+};
 
 // The way out of the program: while another thread of this process reports a fault, waits for the report and
 // does not return (the report ends the process with the fault's status, so that a crash never ends as a

@@ -1,6 +1,7 @@
 // The settings file on disk: read whole, changed in memory, saved all or nothing.
 #include "runtime/preferences.h"
 
+#include "runtime/error_hook.h"
 #include "runtime/preferences_testing.h"
 #include "runtime/internal/preferences_text.h"
 
@@ -321,7 +322,10 @@ void closePreferencesInBackground()
         background.ended.notify_all();
     };
     try {
-        std::thread(save).detach();
+        std::thread([save] {
+            ErrorHookThreadStack faultStack;
+            save();
+        }).detach();
     } catch (const std::system_error &) {
         save();   // no thread to be had: save here and now
     }

@@ -5,6 +5,7 @@
 // thread and from the watchdog thread alike. A voice that ended by itself is found by its source's state
 // (AL_STOPPED) when a voice is needed, when a status is asked and when the watchdog wakes.
 #include "runtime/sound_engine.h"
+#include "runtime/error_hook.h"
 #include "runtime/internal/sound_engine_decode.h"
 #include "runtime/sound_engine_testing.h"
 
@@ -230,6 +231,7 @@ void watchdogStep(int64_t nowMs)
 
 void watchdogLoop()
 {
+    ErrorHookThreadStack faultStack;
     std::unique_lock<std::mutex> held(engine.lock);
     while (!engine.watchdogQuit) {
         engine.wake.wait_for(held, WATCHDOG_WAKE_INTERVAL, [] { return engine.watchdogQuit; });
