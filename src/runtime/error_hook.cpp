@@ -389,11 +389,6 @@ void onFault(int signal, siginfo_t *info, void *context)
     _exit(128 + signal);
 }
 
-void waitForFaultReportOnExit()
-{
-    waitForFaultReport();
-}
-
 void readCommandLine()
 {
     hook.argumentText.clear();
@@ -462,21 +457,31 @@ void findAccessibilityBus()
     XCloseDisplay(d);
 }
 
+// A stack for a thread's fault handler: the mapping, or nullptr.
+void *mapFaultStack()
+{
+    void *mem = mmap(nullptr, ALTERNATE_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mem == MAP_FAILED ? nullptr : mem;
+}
+
+// The calling thread's fault handler runs on the stack at mem from now on; the one it had goes into previous.
+bool useFaultStack(void *mem, stack_t *previous)
+{
+    stack_t ss{};
+    ss.ss_sp = mem;
+    ss.ss_size = ALTERNATE_STACK_BYTES;
+    return sigaltstack(&ss, previous) == 0;
+}
+
 void install()
 {
     readCommandLine();
     findAccessibilityBus();
     // The main thread's handler runs on a stack of its own: with the thread's stack used up, it has none left.
-    if (!hook.alternateStack) {
-        void *mem = mmap(nullptr, ALTERNATE_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        hook.alternateStack = mem == MAP_FAILED ? nullptr : mem;
-    }
-    if (hook.alternateStack) {
-        stack_t ss{};
-        ss.ss_sp = hook.alternateStack;
-        ss.ss_size = ALTERNATE_STACK_BYTES;
-        sigaltstack(&ss, &hook.previousStack);
-    }
+    if (!hook.alternateStack)
+        hook.alternateStack = mapFaultStack();
+    if (hook.alternateStack)
+        useFaultStack(hook.alternateStack, &hook.previousStack);
     struct sigaction action{};
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -487,7 +492,7 @@ void install()
         sigaction(FAULT_SIGNALS[i], &action, &hook.previous[i]);
     // Whichever thread ends the program by exit() or by returning from main, a report under way ends it instead.
     if (!hook.exitWaits)
-        hook.exitWaits = std::atexit(waitForFaultReportOnExit) == 0;
+        hook.exitWaits = std::atexit(waitForFaultReport) == 0;
     hook.installed = true;
 }
 
@@ -556,17 +561,11 @@ void removeErrorHook()
 
 ErrorHookThreadStack::ErrorHookThreadStack()
 {
-    void *mem = mmap(nullptr, ALTERNATE_STACK_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED)
-        return;
-    stack_t ss{};
-    ss.ss_sp = mem;
-    ss.ss_size = ALTERNATE_STACK_BYTES;
-    if (sigaltstack(&ss, &previous_) != 0) {
+    void *mem = mapFaultStack();
+    if (mem && !useFaultStack(mem, &previous_))
         munmap(mem, ALTERNATE_STACK_BYTES);
-        return;
-    }
-    stack_ = mem;
+    else
+        stack_ = mem;
 }
 
 ErrorHookThreadStack::~ErrorHookThreadStack()

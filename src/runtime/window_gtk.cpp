@@ -2,6 +2,7 @@
 // AT-SPI. The speech label, and why it is built as it is, is in speech_label_gtk.cpp.
 #include "runtime/internal/a11y_registry_wait.h"
 #include "runtime/internal/board_picture_cairo.h"
+#include "runtime/internal/main_loop_turn.h"
 #include "runtime/window.h"
 #include "runtime/internal/speech_label_gtk.h"
 #include "runtime/internal/window_backend.h"
@@ -51,7 +52,6 @@ struct GtkState {
     bool settingSelection = false;
     bool holdingEvents = false;           // during a wait: the window system's messages are kept for the pump
     std::vector<GdkEvent *> heldEvents;
-    std::vector<GPollFD> pollFds{32};
 };
 GtkState gs;
 
@@ -248,29 +248,6 @@ void onWindowSystemEvent(GdkEvent *ev, gpointer)
         gs.heldEvents.push_back(gdk_event_copy(ev));
     else
         gtk_main_do_event(ev);
-}
-
-// One turn of the main loop that sleeps at most timeoutMs; true when something was dispatched.
-bool turnMainLoop(int timeoutMs)
-{
-    GMainContext *ctx = g_main_context_default();
-    if (!g_main_context_acquire(ctx))
-        return false;
-    gint priority = 0;
-    g_main_context_prepare(ctx, &priority);
-    gint timeout = 0;
-    gint n = 0;
-    while ((n = g_main_context_query(ctx, priority, &timeout, gs.pollFds.data(), gint(gs.pollFds.size()))) >
-           gint(gs.pollFds.size()))
-        gs.pollFds.resize(size_t(n));
-    if (timeout < 0 || timeout > timeoutMs)
-        timeout = timeoutMs;
-    g_main_context_get_poll_func(ctx)(gs.pollFds.data(), guint(n), timeout);
-    bool ready = g_main_context_check(ctx, priority, gs.pollFds.data(), n);
-    if (ready)
-        g_main_context_dispatch(ctx);
-    g_main_context_release(ctx);
-    return ready;
 }
 
 GtkWidget *newLabel(const std::string &text)
@@ -629,8 +606,8 @@ public:
         const gint64 deadline = g_get_monotonic_time() + ms * 1000;
         bool wasHolding = gs.holdingEvents;
         gs.holdingEvents = true;
-        for (gint64 now = g_get_monotonic_time(); now < deadline; now = g_get_monotonic_time())
-            turnMainLoop(int((deadline - now + 999) / 1000));
+        while (g_get_monotonic_time() < deadline)
+            turnMainLoopUntil(deadline);
         gs.holdingEvents = wasHolding;
     }
 
@@ -843,9 +820,8 @@ private:
     {
         // The screen reader's questions are answered while it waits, as in every other wait.
         const gint64 end = g_get_monotonic_time() + gint64(ACTIVATE_WAIT_MS) * 1000;
-        for (gint64 now = g_get_monotonic_time(); !gtk_window_is_active(w) && now < end;
-             now = g_get_monotonic_time())
-            turnMainLoop(int((end - now + 999) / 1000));
+        while (!gtk_window_is_active(w) && g_get_monotonic_time() < end)
+            turnMainLoopUntil(end);
     }
 
     bool accessible_ = false;   // a screen reader may be listening (the accessibility bridge is on)
