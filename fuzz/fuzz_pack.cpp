@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -54,14 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(unpacked >= 0 && stored >= 0, "an entry under the cursor without sizes");
 
         const int64_t bufferSize = unpacked <= LARGEST_BUFFER ? unpacked : 64;
-        std::vector<uint8_t> viaCursor(size_t(bufferSize) + 1), viaName(size_t(bufferSize) + 1);
-        const int64_t a = pack_unpack_to_memory(0, viaCursor.data(), bufferSize, "");
+        // Left unset: clearing two buffers of up to 4 MB for every entry was most of the target's time, and the
+        // address sanitizer still catches a write past their end.
+        const std::unique_ptr<uint8_t[]> viaCursor(new uint8_t[size_t(bufferSize) + 1]);
+        const std::unique_ptr<uint8_t[]> viaName(new uint8_t[size_t(bufferSize) + 1]);
+        const int64_t a = pack_unpack_to_memory(0, viaCursor.get(), bufferSize, "");
         check(a == -1 || (a == unpacked && unpacked <= bufferSize), "unpack gave neither -1 nor the size");
         if (a >= 0 && stored == unpacked)
             check(stored <= int64_t(size), "a raw entry unpacked past the end of the file");
         if (!name.empty()) {
             // By name the first entry of that name is taken, which may be an earlier one.
-            const int64_t b = pack_unpack_to_memory(0, viaName.data(), bufferSize, name);
+            const int64_t b = pack_unpack_to_memory(0, viaName.get(), bufferSize, name);
             check(b == -1 || b <= bufferSize, "unpack by name past the buffer");
         }
     }

@@ -10,7 +10,7 @@ build_pkgs=(build-essential cmake pkg-config libgtk-3-dev libopenal-dev libopena
             libx11-dev dpkg-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev xvfb x11-utils xdotool dbus dbus-daemon dbus-x11 libglib2.0-bin at-spi2-core orca
            python3 python3-pyatspi python3-gi openbox sox clang libclang-rt-14-dev xclip
-           php8.2-cli php8.2-sqlite3 openssl desktop-file-utils appstream)
+           php8.2-cli php8.2-sqlite3 openssl desktop-file-utils appstream libgtk-3-bin)
 
 want=("${build_pkgs[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${test_pkgs[@]}"); fi

@@ -2,8 +2,8 @@
 # The Debian package, as a player's system gets it: cpack makes it from the build, it is unpacked into a temporary
 # root, and there the game, its updater, its sound data, desktop entry, AppStream metainfo and icon must be where
 # Linux programs keep them and pass the desktop's own validators; its dependencies must name the package of every
-# library the programs link; and the game, started by its desktop entry's command from another folder, must find
-# its sound data in the installation's share/corvanta.
+# library the programs link; and the game, started from its desktop entry by a launcher in another folder, must
+# find its sound data in the installation's share/corvanta.
 # usage: debian_package.sh BUILD_DIR
 source "$(dirname "$0")/../e2e/support/lib.sh"
 BUILD=$(realpath "$1")
@@ -83,31 +83,48 @@ for program in "$ROOT"/usr/bin/*; do
     done
 done
 
-# The installed game, started as the desktop starts it, from a folder without sound data: it opens the installed
-# sound data (the file stays open while the game runs) and comes up to its window, with no box saying that data is
-# missing (that box would come before the window).
+# The installed game, started as a desktop starts it: a launcher (gtk-launch) finds the entry by its id among the
+# system's applications, here the unpacked root's, and runs its command from a folder without sound data. The game
+# must open the installed sound data (the file stays open while the game runs) and come up to its window, with no
+# box saying that data is missing (that box would come before the window).
 mkdir -p "$E2E_ROOT/elsewhere"
 start_installed() {
     cd "$E2E_ROOT/elsewhere" || exit 1
-    PATH="$ROOT/usr/bin:$PATH" CRV_SERVER_URL= "${launch[@]}" >"$E2E_ROOT/game.log" 2>&1 & game=$!
+    local game="" fd
+    XDG_DATA_DIRS="$ROOT/usr/share" PATH="$ROOT/usr/bin:$PATH" CRV_SERVER_URL= \
+        gtk-launch "$(basename "$DESKTOP" .desktop)" >"$E2E_ROOT/launch.log" 2>&1 || return 0
     for _ in $(seq 150); do
-        for fd in /proc/$game/fd/*; do
-            [ "$(readlink "$fd")" = "$ROOT/usr/share/corvanta/sounds.dat" ] && { echo opened >"$E2E_ROOT/data.txt"; break 2; }
-        done
+        if [ -z "$game" ]; then
+            for exe in /proc/[0-9]*/exe; do
+                [ "$(readlink "$exe" 2>/dev/null)" = "$ROOT/usr/bin/corvanta" ] && { game=${exe%/exe}; game=${game#/proc/}; break; }
+            done
+        fi
+        if [ -n "$game" ]; then
+            readlink "/proc/$game/cwd" >"$E2E_ROOT/cwd.txt" 2>/dev/null
+            for fd in /proc/$game/fd/*; do
+                [ "$(readlink "$fd")" = "$ROOT/usr/share/corvanta/sounds.dat" ] && { echo opened >"$E2E_ROOT/data.txt"; break 2; }
+            done
+        fi
         sleep 0.1
     done
+    [ -n "$game" ] && echo "$game" >"$E2E_ROOT/pid.txt"
     wait_window "$gameWindowTitle" >/dev/null && echo shown >"$E2E_ROOT/window.txt"
     xdotool search --name '^Error$' >"$E2E_ROOT/error_boxes.txt" 2>/dev/null
-    kill $game 2>/dev/null
-    wait $game 2>/dev/null
+    if [ -n "$game" ]; then
+        kill "$game" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+    fi
     return 0
 }
 gameWindowTitle="Corvanta 1.1.1.488, 125"
-export -f start_installed wait_window; export ROOT E2E_ROOT gameWindowTitle
-export COMMAND_LINE="${launch[*]}"
-in_desktop bash -c 'read -r -a launch <<<"$COMMAND_LINE"; start_installed'
+export -f start_installed wait_window; export ROOT E2E_ROOT DESKTOP gameWindowTitle
+in_desktop bash -c start_installed
+[ -f "$E2E_ROOT/pid.txt" ] && pass "gtk-launch started /usr/bin/corvanta from the entry" \
+    || fail "gtk-launch did not start /usr/bin/corvanta: $(cat "$E2E_ROOT/launch.log")"
+[ "$(cat "$E2E_ROOT/cwd.txt" 2>/dev/null)" = "$E2E_ROOT/elsewhere" ] && pass "in a folder without sound data" \
+    || fail "the game ran in $(cat "$E2E_ROOT/cwd.txt" 2>/dev/null), not in $E2E_ROOT/elsewhere"
 [ -f "$E2E_ROOT/data.txt" ] && pass "the installed game opened /usr/share/corvanta/sounds.dat" \
-    || fail "the installed game never opened $ROOT/usr/share/corvanta/sounds.dat: $(cat "$E2E_ROOT/game.log")"
+    || fail "the installed game never opened $ROOT/usr/share/corvanta/sounds.dat: $(cat "$E2E_ROOT/launch.log")"
 [ -f "$E2E_ROOT/window.txt" ] && pass "its window came up" || fail "no window titled $gameWindowTitle"
 [ ! -s "$E2E_ROOT/error_boxes.txt" ] && pass "no error box" || fail "an error box came up"
 rm -rf "$E2E_ROOT"
