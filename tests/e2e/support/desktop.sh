@@ -13,8 +13,10 @@
 desktop_start_x() {
     local log=$1 size=${2:-1280x1100x24} number=${3:-} displayfile
     displayfile=$(mktemp)
-    # Xvfb writes the number of the display it took once it takes connections; it can be slow to start.
-    Xvfb ${number:+":$number"} -displayfd 5 -screen 0 "$size" -nolisten tcp 5>"$displayfile" >"$log" 2>&1 &
+    # Xvfb writes the number of the display it took once it takes connections; it can be slow to start. It must
+    # not reset when its last client leaves: a program that connects during a reset is refused ("cannot open the
+    # display"), and between the readiness check below, the bus launcher and the program there are such moments.
+    Xvfb ${number:+":$number"} -displayfd 5 -screen 0 "$size" -nolisten tcp -noreset 5>"$displayfile" >"$log" 2>&1 &
     DESKTOP_X_PID=$!
     for _ in $(seq 600); do
         [ -s "$displayfile" ] && break
@@ -40,7 +42,7 @@ desktop_wm_ready() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
-# Now and then a window manager fails to open a display that has only just come up: it is started again.
+# A window manager that fails to open the display (it did while Xvfb reset between clients) is started again.
 desktop_start_wm() {
     local wm=$1 log=$2 attempt
     for attempt in 1 2 3 4 5; do
