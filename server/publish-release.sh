@@ -11,12 +11,12 @@ version=$1 archive=$2 root=$3
 [ -f "$archive" ] && [ -f "$archive.sig" ] || { echo "need $archive and $archive.sig" >&2; exit 1; }
 [ -d "$root/projects" ] || { echo "$root has no projects/ folder: is it the server's public/ folder?" >&2; exit 1; }
 mkdir -p "$root/softs"
-place() {   # place SOURCE TARGET
-    cp "$1" "$2.publishing"
-    mv -f "$2.publishing" "$2"
+place() {   # place SOURCE TARGET (-T: a folder in the way is an error, not a place to put the file in)
+    cp -T "$1" "$2.publishing"
+    mv -fT "$2.publishing" "$2"
 }
 place "$archive" "$root/softs/CRVLinux.zip"
 place "$archive.sig" "$root/softs/CRVLinux.zip.sig"
 printf '%s' "$version" > "$root/projects/CRVversion.txt.publishing"
-mv -f "$root/projects/CRVversion.txt.publishing" "$root/projects/CRVversion.txt"
+mv -fT "$root/projects/CRVversion.txt.publishing" "$root/projects/CRVversion.txt"
 echo "published $version"

@@ -1,10 +1,12 @@
 // The project server (server/, PHP with SQLite) under PHP's built-in web server with several workers: runs counted
 // and answered, count files kept, concurrent reports all counted, bad input refused with a 4xx, and the game's own
-// run report and update check talking to it.
+// run report and update check talking to it, and a release published with publish-release.sh served whole.
 #include "runtime/http.h"
 #include "structs/game_state.h"
 #include "support/child_process.h"
 #include "support/test_http_server.h"
+#include "support/zip_writer.h"
+#include "updater/update_archive.h"
 #include "web/run_report.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -181,6 +185,120 @@ TEST_F(ProjectServerTest, SetUpWritesACountFileBeforeTheFirstRun)
     ask(HTTP_POST, "/projects/run.php", "product=CRV");
     ASSERT_EQ(runShell("cd " + shellQuote(server) + " && php setup.php > /dev/null"), 0);
     EXPECT_EQ(ask(HTTP_GET, "/projects/CRVruns.txt").body, "1\n");
+}
+
+// Publishing a release: the archive and its signature are put in place first and the version text last, so that
+// a game is never offered a version whose files are not all there; what the server then gives out is the very
+// archive the publisher signed, which the update's own check accepts.
+class PublishReleaseTest : public ProjectServerTest {
+protected:
+    void SetUp() override
+    {
+        ProjectServerTest::SetUp();
+        ASSERT_TRUE(update_make_key_pair(publicKey, secretKey));
+        publicRoot = root + "/server/public";
+        archive = root + "/CRVLinux.zip";
+    }
+    // The release TAG made and signed in the publisher's folder.
+    std::string makeRelease(const std::string &tag)
+    {
+        const std::string zip = makeZip(releaseItems(tag));
+        EXPECT_TRUE(writeWholeFile(archive, zip));
+        EXPECT_TRUE(writeWholeFile(archive + ".sig", update_sign({zip.begin(), zip.end()}, secretKey) + "\n"));
+        return zip;
+    }
+    int publish(const std::string &version)
+    {
+        return runShell(shellQuote(std::string(CRV_SOURCE_DIR) + "/server/publish-release.sh") + " " +
+                        shellQuote(version) + " " + shellQuote(archive) + " " + shellQuote(publicRoot) +
+                        " > /dev/null 2>&1");
+    }
+    // The archive that the server gives out now, fetched as the game fetches an update.
+    std::string served()
+    {
+        const std::string downloaded = root + "/downloaded.zip";
+        fs::remove(downloaded);
+        downloadFile(base + "/softs/CRVLinux.zip", downloaded);
+        return readWholeFile(downloaded);
+    }
+    // Whether the archive and signature that the server gives out now are a release the update's check accepts.
+    bool servedReleaseIsGenuine(std::string &why)
+    {
+        const std::string downloaded = root + "/downloaded.zip";
+        fs::remove(downloaded + ".sig");
+        if (served().empty() || downloadFile(base + "/softs/CRVLinux.zip.sig", downloaded + ".sig") != 1) {
+            why = "the archive or its signature could not be downloaded";
+            return false;
+        }
+        UpdateArchive loaded;
+        return update_archive_load(downloaded, downloaded + ".sig", publicKey, loaded, why);
+    }
+    std::vector<std::string> leftovers()
+    {
+        std::vector<std::string> found;
+        for (const auto &e : fs::recursive_directory_iterator(publicRoot))
+            if (e.path().string().find(".publishing") != std::string::npos)
+                found.push_back(e.path().string());
+        return found;
+    }
+
+    std::string publicKey, secretKey, publicRoot, archive;
+};
+
+TEST_F(PublishReleaseTest, APublishedReleaseIsOfferedAndServedAsSigned)
+{
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVversion.txt").status, "404");
+    const std::string zip = makeRelease("1.2.0");
+    ASSERT_EQ(publish("1.2.0"), 0);
+    Answer version = ask(HTTP_GET, "/projects/CRVversion.txt");
+    EXPECT_EQ(version.status, "200");
+    EXPECT_EQ(version.body, "1.2.0");
+    EXPECT_EQ(served(), zip);
+    std::string why;
+    EXPECT_TRUE(servedReleaseIsGenuine(why)) << why;
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // The next release replaces the one before, all three files.
+    const std::string next = makeRelease("1.3.0");
+    ASSERT_EQ(publish("1.3.0"), 0);
+    EXPECT_EQ(ask(HTTP_GET, "/projects/CRVversion.txt").body, "1.3.0");
+    EXPECT_EQ(served(), next);
+    EXPECT_TRUE(servedReleaseIsGenuine(why)) << why;
+}
+
+TEST_F(PublishReleaseTest, AReleaseThatCannotBePublishedWholeIsNotOffered)
+{
+    const std::string sigOnServer = publicRoot + "/softs/CRVLinux.zip.sig";
+    struct Case {
+        const char *what;
+        std::string version;
+        std::function<void()> spoil;   // what goes wrong with release 1.3.0 or with the server's folder
+        bool archiveUntouched;         // refused before anything was copied
+    };
+    const std::vector<Case> cases = {
+        {"no signature beside the archive", "1.3.0", [&] { fs::remove(archive + ".sig"); }, true},
+        {"an empty version text", "", [] {}, true},
+        // A folder that is not empty stands where the signature goes: moving the file onto it fails, even for root.
+        {"the signature cannot take its place", "1.3.0",
+         [&] {
+             fs::remove(sigOnServer);
+             fs::create_directories(sigOnServer + "/in-the-way");
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string current = makeRelease("1.2.0");
+        ASSERT_EQ(publish("1.2.0"), 0);
+        makeRelease("1.3.0");
+        c.spoil();
+        EXPECT_NE(publish(c.version), 0);
+        EXPECT_EQ(ask(HTTP_GET, "/projects/CRVversion.txt").body, "1.2.0");
+        if (c.archiveUntouched) {
+            EXPECT_EQ(served(), current);
+        }
+        fs::remove_all(sigOnServer);
+    }
 }
 
 } // namespace
