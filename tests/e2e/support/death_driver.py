@@ -81,6 +81,10 @@ check(gap >= sound_s, "the report came %.2f s after the last answered H; the dea
       % (gap, sound_s))
 said = heard_since(orca, 0)
 check(not HP.search(said.split("You have died!")[-1]), "no H was answered after the death")
+# Before the first line, the screen reader names the report's window and then its text area.
+opening = said.split("You have died!")[0].split("Corvanta Stats")
+check(len(opening) > 1 and "Text Area" in opening[-1],
+      "Orca said \"Corvanta Stats\", then \"Text Area\", before the report: %r" % said[-160:])
 
 # The report in its own window, the text area focused and named, the nine lines.
 area = focused_in(app)
