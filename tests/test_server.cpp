@@ -17,7 +17,6 @@
 #include <functional>
 #include <iostream>
 #include <thread>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
