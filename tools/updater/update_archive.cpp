@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr size_t LONGEST_COMMENT = 65535;
 // A release is a few megabytes; these bounds keep a hostile archive from filling the memory or the disk.
 constexpr uint64_t LARGEST_ARCHIVE = uint64_t(1) << 30;       // bytes
 constexpr uint64_t LARGEST_UNPACKED = uint64_t(2) << 30;      // bytes, all entries together
+constexpr uint64_t LARGEST_VERSION_FILE = 256;               // bytes, an installed release's version file
 constexpr size_t MOST_ENTRIES = 10000;
 constexpr size_t LONGEST_NAME = 1024;                         // bytes
 constexpr uint16_t FLAG_ENCRYPTED = 1;
@@ -405,6 +407,16 @@ bool update_version_in_text(std::string text, std::string &version)
         return false;
     version = text;
     return true;
+}
+
+bool update_version_in_file(const std::string &path, std::string &version)
+{
+    // A regular file only, never through a link: a pipe in its place would hold the reader forever.
+    struct stat st{};
+    std::vector<unsigned char> bytes;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !readFile(path, bytes, LARGEST_VERSION_FILE))
+        return false;
+    return update_version_in_text(std::string(bytes.begin(), bytes.end()), version);
 }
 
 bool update_archive_version(const UpdateArchive &archive, std::string &version, std::string &why)

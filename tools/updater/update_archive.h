@@ -47,8 +47,11 @@ bool update_archive_load(const std::string &archivePath, const std::string &sign
 // line breaks or blanks after it are not part of it). False when the file is missing, damaged, or not one line of
 // at most 64 printable characters.
 bool update_archive_version(const UpdateArchive &archive, std::string &version, std::string &why);
-// The same reading of a version file's text (an installed release's, say); false when it holds no version.
+// The same reading of a version file's text; false when it holds no version.
 bool update_version_in_text(std::string text, std::string &version);
+// The same of a version file on disk (an installed release's): a regular file, not a link, of at most 256 bytes;
+// false when there is none or it holds no version.
+bool update_version_in_file(const std::string &path, std::string &version);
 // Whether candidate is a later version than current: both are numbers separated by dots ("1.10.0" is later than
 // "1.9.2", "1.2" equals "1.2.0"). A candidate that is not such a version is never later.
 bool update_version_later(const std::string &candidate, const std::string &current);

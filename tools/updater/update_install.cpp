@@ -161,17 +161,7 @@ bool laterThanInstalled(const UpdateArchive &archive, const std::string &install
     std::string offered, installed;
     if (!update_archive_version(archive, offered, why))
         return false;
-    const std::string path = installation + "/" + RELEASE_VERSION_FILE;
-    std::string text(256, '\0');
-    struct stat st{};
-    std::ifstream in;
-    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= off_t(text.size()))
-        in.open(path, std::ios::binary);
-    if (in) {
-        in.read(text.data(), std::streamsize(text.size()));
-        text.resize(size_t(in.gcount()));
-    }
-    if (!in.is_open() || in.bad() || !update_version_in_text(text, installed)) {
+    if (!update_version_in_file(installation + "/" + RELEASE_VERSION_FILE, installed)) {
         why = std::string("the installed version is unknown (the installation's ") + RELEASE_VERSION_FILE +
               " cannot be read)";
         return false;
