@@ -59,6 +59,6 @@ if [ -x "$build/bench/frame_rhythm" ]; then
     r1=$(cut -d" " -f1 "/proc/$rhythm/schedstat"); sleep $((seconds - 2)); r2=$(cut -d" " -f1 "/proc/$rhythm/schedstat")
     wait $rhythm
     awk -v ns=$((r2 - r1)) -v s=$((seconds - 2)) \
-        '{ printf "  the frame\047s two waits alone: %.2f %% (%s frames in %d s)\n", ns / 1e9 / s * 100, $1, s + 2 }' \
+        '{ printf "  the frame\047s wait alone: %.2f %% (%s frames in %d s)\n", ns / 1e9 / s * 100, $1, s + 2 }' \
         "$work/rhythm.txt"
 fi

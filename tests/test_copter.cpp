@@ -292,14 +292,14 @@ TEST_F(CopterTest, ItTakesAnItemOnItsSquareFlyingOrGrounded)
         Copter.lastMove = clockMs() + 1000000;
         size_t said = speechHistory.size();
         itemLiesAt(25);
-        // The item came just now, as the item step places one: its wait was started then, and only the take in
-        // this frame starts the wait again (the fixture's far-off time would pass whatever the copter did).
-        itemSpawnTimer = clockMs();
+        // The item came a moment ago, as the item step places one: its wait was started then, and only the take
+        // in this frame starts the wait again (the fixture's far-off time would pass whatever the copter did).
+        const int64_t cameAt = clockMs() - 1;
+        itemSpawnTimer = cameAt;
         sound_stop(Item.getSound);
-        int64_t frameAt = clockMs();
         frames(1);
         EXPECT_EQ(Item.taken, 1);
-        EXPECT_GT(itemSpawnTimer, frameAt) << "the wait for the next item starts";
+        EXPECT_GT(itemSpawnTimer, cameAt) << "the wait for the next item starts";
         EXPECT_FALSE(sound_is_playing(Item.loopSound));
         EXPECT_TRUE(sound_is_playing(Item.getSound));
         EXPECT_EQ(speechHistory.size(), said + 1) << "the power-up's line";

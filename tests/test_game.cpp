@@ -623,7 +623,9 @@ TEST_F(GameTest, KeysInTheBackgroundAreNotRead)
     frames(1);
     ASSERT_EQ(speechHistory.size(), 1u);
     // Escape goes down just as the window goes to the background: the game's window has it, but no frame read it
-    // while the window was in front, and none may read it while it is behind.
+    // while the window was in front, and none may read it while it is behind. (Behind another message, the
+    // frame's fetch takes that one, the next frame's start the Escape, and the fetch after it the switch.)
+    headless_post([](void *) {}, nullptr);
     press(KEY_ESCAPE);
     headless_post_activation(0, false);
     release(KEY_M);

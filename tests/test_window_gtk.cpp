@@ -614,6 +614,86 @@ TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
     EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
 }
 
+// The game's frame sleeps and then waits briefly for a message; the two are waited as one. What comes answers as
+// behind a sleep and a wait: the screen reader's question at once (the sleep goes on), a close request at the
+// sleep's end (the wait takes its message, the fetch after it the event), and a question in the wait ends the wait.
+static void postDeleteSoon(GtkWindow *w)
+{
+    g_timeout_add(1, [](gpointer window) -> gboolean {
+        GdkEvent *ev = gdk_event_new(GDK_DELETE);
+        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+        gdk_display_put_event(gdk_display_get_default(), ev);
+        gdk_event_free(ev);
+        return G_SOURCE_REMOVE;
+    }, w);
+}
+
+static void answerAQuestionIn(guint ms)
+{
+    answeredDuringTheWait = false;
+    g_timeout_add(ms, [](gpointer) -> gboolean {
+        answeredDuringTheWait = waiting;
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+TEST_F(GtkWindowTest, ASleepWithAWaitBehindItAnswersAsTheTwoWould)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    while (pollEvent() != 0) {
+    }
+    waiting = true;
+    {
+        SCOPED_TRACE("a close request in the sleep");
+        postDeleteSoon(w);
+        const gint64 start = g_get_monotonic_time();
+        EXPECT_EQ(sleepThenWaitEvent(50, 1), 1);
+        EXPECT_GE(g_get_monotonic_time() - start, 50000) << "the sleep was cut short";
+        EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
+    }
+    {
+        SCOPED_TRACE("a question in the sleep");
+        answerAQuestionIn(1);
+        const gint64 start = g_get_monotonic_time();
+        EXPECT_EQ(sleepThenWaitEvent(50, 20), 0);
+        EXPECT_TRUE(answeredDuringTheWait);
+        EXPECT_GE(g_get_monotonic_time() - start, 70000) << "the sleep or the wait was cut short";
+    }
+    {
+        SCOPED_TRACE("a question in the wait");
+        answerAQuestionIn(100);
+        EXPECT_EQ(sleepThenWaitEvent(50, 2000), 1);
+        EXPECT_TRUE(answeredDuringTheWait);
+    }
+    waiting = false;
+}
+
+// With nothing coming, the sleep runs on into the wait: one wake-up, at the wait's end, not one at each end.
+std::vector<gint> pollTimeouts;
+
+TEST_F(GtkWindowTest, ASleepWithAWaitBehindItWakesOnceWhenNothingComes)
+{
+    GMainContext *ctx = g_main_context_default();
+    GPollFunc realPoll = g_main_context_get_poll_func(ctx);
+    static GPollFunc passOn;
+    passOn = realPoll;
+    g_main_context_set_poll_func(ctx, [](GPollFD *fds, guint n, gint timeout) -> gint {
+        pollTimeouts.push_back(timeout);
+        return passOn(fds, n, timeout);
+    });
+    while (pollEvent() != 0) {
+    }
+    // A stray message of the window system may wake a try; one undisturbed try shows it.
+    bool once = false;
+    for (int attempt = 0; attempt < 10 && !once; ++attempt) {
+        pollTimeouts.clear();
+        once = sleepThenWaitEvent(5, 1) == 0 && pollTimeouts == std::vector<gint>{6};
+    }
+    g_main_context_set_poll_func(ctx, realPoll);
+    EXPECT_TRUE(once) << "last try's waits (ms):" << ::testing::PrintToString(pollTimeouts);
+}
+
 // ---- What the screen reader is shown: the lines that appear on the speech label ------------------------------
 
 // One line as the screen reader's bridge sees it: a notification that starts showing, with its text, and when it

@@ -208,14 +208,31 @@ static BoardPicture boardPicture()
     return picture;
 }
 
-FrameResult gameFrame()
+// A frame's start: the board is shown, then the window system has up to 1 ms; what it hands over is dropped, but
+// a close request ends the program. The frame before ends in a 5 ms sleep, which is waited as one with this
+// start: a frame in which nothing comes wakes the program once, at the wait's end. (The board is shown before the
+// sleep, as nothing on it moves during a sleep.)
+static void startFrame(int64_t sleepBefore)
 {
     clearRenderArea(0xFF000000);
     showBoardPicture(boardPicture());
+    if (sleepThenWaitEvent(sleepBefore, 1) == EVENT_CLOSE_WINDOW)
+        endProgram();
+}
+
+// The frame's last step, its sleep, and with it the next frame's start.
+static FrameResult sleepIntoNextFrame()
+{
+    startFrame(5);
+    return FrameResult::Running;
+}
+
+FrameResult gameFrame()
+{
     // A close request ends the program from whichever of the frame's two fetches it comes out of: one that
     // arrives right behind another message of the window system is raised in the second fetch and comes out of
     // the next frame's first.
-    if (waitEvent(1) == EVENT_CLOSE_WINDOW || pollEvent() == EVENT_CLOSE_WINDOW)
+    if (pollEvent() == EVENT_CLOSE_WINDOW)
         endProgram();
     // Keys count only while the game's window is in front.
     if (renderAreaActive()) {
@@ -229,10 +246,8 @@ FrameResult gameFrame()
             return FrameResult::Escaped;
         }
     }
-    if (paused) {
-        sleepMs(5);
-        return FrameResult::Running;
-    }
+    if (paused)
+        return sleepIntoNextFrame();
     updateEnemy();
     updateItem();
     updateCopter();
@@ -250,8 +265,7 @@ FrameResult gameFrame()
         return FrameResult::Died;
     }
     updateLanding();
-    sleepMs(5);
-    return FrameResult::Running;
+    return sleepIntoNextFrame();
 }
 
 void startGame()
@@ -270,6 +284,7 @@ void startGame()
 void runGame()
 {
     startGame();
+    startFrame(0);
     FrameResult result;
     do {
         result = gameFrame();

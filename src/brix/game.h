@@ -8,4 +8,6 @@ void updatePlayTime();   // the play time to this moment (to the pause, while pa
 void loadGameSounds();
 void handleKeys();       // one frame of the player's keys
 enum class FrameResult { Running, Escaped, Died };
-FrameResult gameFrame(); // one frame of the game
+// One frame of the game, begun by the frame before it (or by runGame): its start, the board shown and a short wait
+// for the window system, comes at the end of the frame before, waited as one with that frame's sleep.
+FrameResult gameFrame();

@@ -3,6 +3,7 @@
 // (GTK or headless) only mirrors this model into widgets and reports what the player did.
 #include "runtime/window.h"
 
+#include "runtime/clock.h"
 #include "runtime/internal/clock_wait.h"
 #include "runtime/internal/raw_keys.h"
 #include "runtime/internal/window_backend.h"
@@ -587,6 +588,30 @@ int64_t waitEvent(int64_t timeoutMs)
 int64_t waitEventForever()
 {
     return pump(PumpMode::Forever, 0);
+}
+
+int64_t sleepThenWaitEvent(int64_t sleepFor, int64_t waitFor)
+{
+    waitFor = std::max<int64_t>(waitFor, 0);
+    if (!desk.backend || clock_is_fake()) {
+        sleepMs(sleepFor);
+        return waitEvent(waitFor);
+    }
+    int64_t waitLeft = waitFor;
+    WaitOutcome outcome = desk.backend->serveThenWait(std::max<int64_t>(sleepFor, 0), waitFor, waitLeft);
+    if (outcome == WaitOutcome::Slept)
+        return pump(PumpMode::Wait, waitLeft);
+    desk.event = {};
+    desk.lastType = 0;
+    // A message handled in the wait is reported as pump reports it; its events come out of the next call.
+    return outcome == WaitOutcome::MessageTaken ? 1 : 0;
+}
+
+WaitOutcome DesktopBackend::serveThenWait(int64_t sleepFor, int64_t waitFor, int64_t &waitLeft)
+{
+    sleepMs(sleepFor);
+    waitLeft = waitFor;
+    return WaitOutcome::Slept;
 }
 
 int64_t eventId()

@@ -70,6 +70,9 @@ bool gadgetExists(int64_t gadget);
 int64_t pollEvent();                        // next event type, or 0 at once when none is waiting
 int64_t waitEvent(int64_t timeoutMs);       // next event type, or 0 when none arrives within the timeout
 int64_t waitEventForever();                 // next event type; blocks until one arrives
+// sleepMs(sleepFor) and then waitEvent(waitFor), as the two would answer; what comes during the sleep waits for
+// the wait, as it does behind a sleep. With nothing coming, the program wakes once, at the wait's end.
+int64_t sleepThenWaitEvent(int64_t sleepFor, int64_t waitFor);
 int64_t eventId();                          // id of the current event
 int64_t eventWindow();                      // window of the current event
 int64_t lastEvent();                        // type of the runtime event the latest pump call returned, else 0

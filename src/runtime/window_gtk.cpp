@@ -611,6 +611,35 @@ public:
         gs.holdingEvents = wasHolding;
     }
 
+    // The game's frame ends in a sleep, and the next begins with a short wait for a message. When nothing came in
+    // the sleep for the wait to take at once, the sleep's end changes nothing: the program sleeps on into the wait
+    // and wakes at its end or when something comes, once a frame instead of twice.
+    WaitOutcome serveThenWait(int64_t sleepFor, int64_t waitFor, int64_t &waitLeft) override
+    {
+        const gint64 sleepEnd = g_get_monotonic_time() + sleepFor * 1000;
+        const gint64 waitEnd = sleepEnd + waitFor * 1000;
+        bool wasHolding = gs.holdingEvents;
+        gs.holdingEvents = true;
+        WaitOutcome outcome = WaitOutcome::Slept;
+        waitLeft = waitFor;
+        for (gint64 now = g_get_monotonic_time(); now < sleepEnd;) {
+            bool kept = !gs.heldEvents.empty() || desktop_events_waiting() > 0;
+            bool handled = turnMainLoopUntil(kept ? sleepEnd : waitEnd);
+            now = g_get_monotonic_time();
+            if (kept || now < sleepEnd)
+                continue;
+            // Woken in the wait: by a message of the window system (kept for the pump, which takes it at once),
+            // by another (the screen reader's question: answered), or at its end.
+            waitLeft = std::max<gint64>((waitEnd - now + 999) / 1000, 0);
+            if (handled && gs.heldEvents.empty())
+                outcome = WaitOutcome::MessageTaken;
+            else if (!handled && waitLeft == 0)
+                outcome = WaitOutcome::NothingCame;
+        }
+        gs.holdingEvents = wasHolding;
+        return outcome;
+    }
+
     bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) override
     {
         auto wit = gs.windows.find(window);

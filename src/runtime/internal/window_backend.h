@@ -16,6 +16,13 @@ enum class WindowStyle { Fixed, Maximized, Sizable };
 
 enum class PumpMode { Poll, Wait, Forever };
 
+// How a sleep with a wait for a message behind it ended (DesktopBackend::serveThenWait).
+enum class WaitOutcome {
+    Slept,          // the sleep is over; the wait is the pump's, with waitLeft milliseconds of it left
+    NothingCame,    // the sleep and the whole wait passed without a message
+    MessageTaken,   // a message came during the wait and has been handled
+};
+
 // The window system beneath the runtime. The shared code keeps the model (texts, list lines, selection, focus,
 // shortcuts); a backend mirrors it into real widgets and reports the player's actions back.
 class DesktopBackend {
@@ -47,6 +54,10 @@ public:
     // Waits ms, meanwhile answering everything but the window system's messages (the screen reader's questions,
     // timers, redraws); those wait for the next pump call, as they would during a sleep.
     virtual void serve(int64_t ms) = 0;
+    // serve(sleepFor) and then pump(Wait, waitFor), with what the two would do. A backend that can tell that
+    // nothing came in the sleep lets the wait run on from it without waking at the sleep's end. This one simply
+    // sleeps and leaves the whole wait to the pump.
+    virtual WaitOutcome serveThenWait(int64_t sleepFor, int64_t waitFor, int64_t &waitLeft);
     virtual bool openRenderArea(int64_t window, int64_t x, int64_t y, int64_t width, int64_t height) = 0;
     virtual void clearRenderArea(uint32_t colour) = 0;
     virtual void showBoardPicture(const BoardPicture &picture) = 0;   // only a picture unlike the one shown
