@@ -38,10 +38,12 @@ dbus-run-session -- bash -c '
     if [ "$FLY" = copter ]; then xdotool key 7; sleep 1; fi
     # Run time of each thread in ns (schedstat), with its name.
     ticks() { for t in /proc/$game/task/*; do echo "$(basename "$t") $(cut -d" " -f2 "$t/stat") $(cut -d" " -f1 "$t/schedstat")"; done; }
-    ticks | sort >before
+    # How often the main thread woke (a frame in which nothing comes wakes it once).
+    wakeups() { awk "/^voluntary_ctxt_switches/ { print \$2 }" /proc/$game/task/$game/status; }
+    ticks | sort >before; w1=$(wakeups)
     start=$(date +%s.%N)
     sleep "$SECONDS_OF_PLAY"
-    ticks | sort >after
+    ticks | sort >after; w2=$(wakeups)
     end=$(date +%s.%N)
     if ! kill -0 $game 2>/dev/null; then
         echo "the game was not running through the stretch; what it said:" >&2; cat "$WORK/game.log" >&2; exit 1
@@ -52,6 +54,7 @@ dbus-run-session -- bash -c '
         { share = (\$5 - \$3) / 1e9 / s * 100; total += share;
           if (share > 0.05 || \$1 == main) printf \"  %-8s %-16s %6.2f %%\n\", (\$1 == main ? \"main\" : \$1), \$2, share }
         END { printf \"  %-25s %6.2f %%\n\", \"all threads\", total }"
+    echo "  the main thread woke $(echo "($w2 - $w1) / ($end - $start)" | bc) times a second"
 ' 2>"$work/session.log" || { grep -v dbus-daemon "$work/session.log" >&2; exit 1; }   # else the bus's chatter
 if [ -x "$build/bench/frame_rhythm" ]; then
     "$build/bench/frame_rhythm" "$seconds" >"$work/rhythm.txt" & rhythm=$!

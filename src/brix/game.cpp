@@ -229,9 +229,9 @@ static FrameResult sleepIntoNextFrame()
 
 FrameResult gameFrame()
 {
-    // A close request ends the program from whichever of the frame's two fetches it comes out of: one that
-    // arrives right behind another message of the window system is raised in the second fetch and comes out of
-    // the next frame's first.
+    // A close request ends the program from whichever of the frame's two fetches it comes out of (the wait at
+    // its start, and this one): one that arrives right behind another message of the window system is raised in
+    // the second fetch and comes out of the next frame's first.
     if (pollEvent() == EVENT_CLOSE_WINDOW)
         endProgram();
     // Keys count only while the game's window is in front.
