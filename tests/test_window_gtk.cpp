@@ -595,28 +595,7 @@ TEST_F(GtkWindowTest, AWaitAnswersTheScreenReaderAtOnce)
     EXPECT_TRUE(answeredDuringTheWait);
 }
 
-TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
-{
-    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
-    ASSERT_NE(w, nullptr);
-    while (pollEvent() != 0) {
-    }
-    g_timeout_add(1, [](gpointer window) -> gboolean {
-        GdkEvent *ev = gdk_event_new(GDK_DELETE);
-        ev->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
-        gdk_display_put_event(gdk_display_get_default(), ev);
-        gdk_event_free(ev);
-        return G_SOURCE_REMOVE;
-    }, w);
-    sleepMs(200);
-    // The wait takes the burst (its own event is the focus change), the fetch after it the close request.
-    waitEvent(1);
-    EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
-}
-
-// The game's frame sleeps and then waits briefly for a message; the two are waited as one. What comes answers as
-// behind a sleep and a wait: the screen reader's question at once (the sleep goes on), a close request at the
-// sleep's end (the wait takes its message, the fetch after it the event), and a question in the wait ends the wait.
+// The player's close request, as the window system hands it over a moment from now.
 static void postDeleteSoon(GtkWindow *w)
 {
     g_timeout_add(1, [](gpointer window) -> gboolean {
@@ -628,6 +607,22 @@ static void postDeleteSoon(GtkWindow *w)
     }, w);
 }
 
+TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
+{
+    GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
+    ASSERT_NE(w, nullptr);
+    while (pollEvent() != 0) {
+    }
+    postDeleteSoon(w);
+    sleepMs(200);
+    // The wait takes the burst (its own event is the focus change), the fetch after it the close request.
+    waitEvent(1);
+    EXPECT_EQ(pollEvent(), EVENT_CLOSE_WINDOW);
+}
+
+// The game's frame sleeps and then waits briefly for a message; the two are waited as one. What comes answers as
+// behind a sleep and a wait: the screen reader's question at once (the sleep goes on), a close request at the
+// sleep's end (the wait takes its message, the fetch after it the event), and a question in the wait ends the wait.
 static void answerAQuestionIn(guint ms)
 {
     answeredDuringTheWait = false;
