@@ -582,13 +582,19 @@ TEST_F(GtkWindowTest, AChangedPictureIsOnTheScreenAtOnce)
 bool waiting = false;
 bool answeredDuringTheWait = false;
 
-TEST_F(GtkWindowTest, AWaitAnswersTheScreenReaderAtOnce)
+// The screen reader's question, as a timer of the main loop that comes in ms.
+static void answerAQuestionIn(guint ms)
 {
     answeredDuringTheWait = false;
-    g_timeout_add(1, [](gpointer) -> gboolean {
+    g_timeout_add(ms, [](gpointer) -> gboolean {
         answeredDuringTheWait = waiting;
         return G_SOURCE_REMOVE;
     }, nullptr);
+}
+
+TEST_F(GtkWindowTest, AWaitAnswersTheScreenReaderAtOnce)
+{
+    answerAQuestionIn(1);
     waiting = true;
     sleepMs(200);
     waiting = false;
@@ -623,15 +629,6 @@ TEST_F(GtkWindowTest, ACloseRequestDuringAWaitComesOutOfTheFetchAfterTheWait)
 // The game's frame sleeps and then waits briefly for a message; the two are waited as one. What comes answers as
 // behind a sleep and a wait: the screen reader's question at once (the sleep goes on), a close request at the
 // sleep's end (the wait takes its message, the fetch after it the event), and a question in the wait ends the wait.
-static void answerAQuestionIn(guint ms)
-{
-    answeredDuringTheWait = false;
-    g_timeout_add(ms, [](gpointer) -> gboolean {
-        answeredDuringTheWait = waiting;
-        return G_SOURCE_REMOVE;
-    }, nullptr);
-}
-
 TEST_F(GtkWindowTest, ASleepWithAWaitBehindItAnswersAsTheTwoWould)
 {
     GtkWindow *w = findToplevel("Corvanta 1.1.1.488, 125");
