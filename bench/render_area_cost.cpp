@@ -1,8 +1,9 @@
-// What the board picture costs the game's thread on a real desktop: the game's frame rhythm (up to 1 ms for an
-// event, then the 5 ms sleep), in one-second stretches that take turns: the picture still, then a piece moving
-// every 100 ms (as the copter and the enemy move; or as often as the second argument says). Taking turns puts the
-// machine's ups and downs into both kinds alike. Prints the difference in the thread's processor time per picture
-// shown, and how much of it is spent in the call that hands the picture over (the rest comes later, in the waits).
+// What the board picture costs the game's thread on a real desktop: the game's frame rhythm (the picture shown,
+// the 5 ms sleep and the up to 1 ms for an event behind it, waited as one, then a fetch), in one-second stretches
+// that take turns: the picture still, then a piece moving every 100 ms (as the copter and the enemy move; or as
+// often as the second argument says). Taking turns puts the machine's ups and downs into both kinds alike. Prints
+// the difference in the thread's processor time per picture shown, and how much of it is spent in the call that
+// hands the picture over (the rest comes later, in the waits).
 // Needs a display (run it under Xvfb); the drawing itself is timed by BM_DrawBoardPicture in bench_frame.
 //   render_area_cost [SECONDS_OF_EACH_KIND [MS_BETWEEN_MOVES]]      defaults: 10, 100
 #include "runtime/clock.h"
@@ -41,9 +42,8 @@ void stretch(BoardPicture &picture, int64_t moveEveryMs, Stretches &into)
         const double before = threadCpuMs();
         showBoardPicture(picture);
         into.inShowMs += threadCpuMs() - before;
-        waitEvent(1);
+        sleepThenWaitEvent(5, 1);
         pollEvent();
-        sleepMs(5);
     }
     into.cpuMs += threadCpuMs() - start;
     into.pictures += moves;
