@@ -603,12 +603,8 @@ public:
 
     void serve(int64_t ms) override
     {
-        const gint64 deadline = g_get_monotonic_time() + ms * 1000;
-        bool wasHolding = gs.holdingEvents;
-        gs.holdingEvents = true;
-        while (g_get_monotonic_time() < deadline)
-            turnMainLoopUntil(deadline);
-        gs.holdingEvents = wasHolding;
+        int64_t waitLeft = 0;
+        serveThenWait(ms, 0, waitLeft);   // a sleep with no wait behind it
     }
 
     // The game's frame ends in a sleep, and the next begins with a short wait for a message. When nothing came in
